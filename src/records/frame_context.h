@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/memory.h"
+#include "records/ctu_record.h"
+#include "records/encoder_params.h"
+#include "records/frame.h"
+#include "records/plane.h"
+#include "records/slice_state.h"
+
+namespace rizid {
+
+// The picture that one frame thread is coding, and the buffers it needs only for that time.
+struct FrameContext {
+  explicit FrameContext(const EncoderParams& encoder_params);
+
+  const EncoderParams& params;
+
+  // Set up for each picture.
+  Frame* frame = nullptr;
+  StorablePicture* picture = nullptr;
+  std::array<const StorablePicture*, 2> references{};  // reference 0 of each list, or null
+  SliceState slice;
+
+  // Planes of the aligned size.
+  Yuv reconstruction;  // never filtered: intra prediction reads it
+  Yuv deblocked;       // only with SAO, which reads it
+  Yuv final_picture;   // what a decoder outputs; made only for referenced pictures
+
+  std::vector<CtuRecord> ctus;  // in raster order
+
+  CtuRecord& ctu(int col, int row) { return ctus[row * params.ctu_cols() + col]; }
+  const CtuRecord& ctu(int col, int row) const { return ctus[row * params.ctu_cols() + col]; }
+
+ private:
+  Array2D<uint8_t> samples_;
+  Array3D<int16_t> levels_;
+  Array2D<CuDecision> decisions_;
+};
+
+}  // namespace rizid

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace rizid {
+
+// A motion vector in quarter samples.
+struct alignas(4) Mv {
+  int16_t x = 0;
+  int16_t y = 0;
+
+  constexpr Mv() = default;
+  // Components wrap to 16 bits, as motion vector differences do in the standard.
+  constexpr Mv(int mv_x, int mv_y) : x(static_cast<int16_t>(mv_x)), y(static_cast<int16_t>(mv_y)) {}
+
+  friend constexpr Mv operator+(Mv a, Mv b) { return {a.x + b.x, a.y + b.y}; }
+  friend constexpr Mv operator-(Mv a, Mv b) { return {a.x - b.x, a.y - b.y}; }
+  friend constexpr Mv operator-(Mv a) { return {-a.x, -a.y}; }
+  friend constexpr bool operator==(Mv, Mv) = default;
+};
+
+// The reference index of a list that a block does not predict from.
+inline constexpr uint8_t kNoReference = 255;
+
+// How a block is predicted from other pictures. Only reference index 0 of a list is ever used, and
+// the vector of an unused list is zero, so that equal motion compares equal.
+struct Motion {
+  std::array<Mv, 2> mv{};
+  std::array<uint8_t, 2> ref_idx{kNoReference, kNoReference};
+
+  static constexpr Motion uni(int list, Mv vector) {
+    Motion motion;
+    motion.use(list, vector);
+    return motion;
+  }
+  static constexpr Motion bi(Mv mv0, Mv mv1) { return {{mv0, mv1}, {0, 0}}; }
+
+  constexpr void use(int list, Mv vector) {
+    mv[list] = vector;
+    ref_idx[list] = 0;
+  }
+  constexpr bool uses(int list) const { return ref_idx[list] != kNoReference; }
+  constexpr bool is_inter() const { return uses(0) || uses(1); }
+  constexpr bool is_bi() const { return uses(0) && uses(1); }
+  constexpr int first_list() const { return uses(0) ? 0 : 1; }
+
+  friend constexpr bool operator==(const Motion& a, const Motion& b) {
+    return a.mv[0] == b.mv[0] && a.mv[1] == b.mv[1] && a.ref_idx[0] == b.ref_idx[0] &&
+           a.ref_idx[1] == b.ref_idx[1];
+  }
+};
+
+}  // namespace rizid

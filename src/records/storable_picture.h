@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "platform/memory.h"
+#include "records/encoder_params.h"
+#include "records/motion.h"
+#include "records/plane.h"
+#include "records/slice_type.h"
+
+namespace rizid {
+
+// How far the phase planes reach beyond the aligned picture: the margin less the filter's taps.
+inline constexpr int kPhasePlaneReach = kLumaMargin - 4;
+
+// A plane with a margin on all four sides.
+class PaddedPlane {
+ public:
+  PaddedPlane() = default;
+  PaddedPlane(int width, int height, int margin, const char* name = "get_mem1Dnew");
+
+  explicit operator bool() const { return samples_ != nullptr; }
+  // Starts at the picture's top-left sample; negative positions reach into the margin.
+  Plane view() const { return view_; }
+
+ private:
+  AlignedArray<uint8_t> samples_;
+  Plane view_;
+};
+
+// Rate control's values for one CTU row. The rows of a picture are entropy-coded at the same time,
+// and B pictures read the QPs of references that are still being coded.
+struct RowRate {
+  static constexpr int kNotCoded = -1;
+
+  std::atomic<int> qp{kNotCoded};  // stored when the row has been analysed
+  std::atomic<int> bits{0};
+  std::atomic<int> last_col{0};  // of the CTUs counted in `bits`
+  int cost = 0;                  // at half resolution; set before the picture is coded
+};
+
+// The buffers of one picture, all of the aligned size.
+struct StorablePicture {
+  int width = 0;
+  int height = 0;
+
+  AlignedArray<uint8_t> source_frame;  // in the layout of the host's input
+  PaddedPlane half_resolution_luma;    // only with rate control
+
+  // What later pictures predict from. Phase plane 4 * fy + fx is the luma at quarter-sample offset
+  // (fx, fy), so plane 0 is the final picture itself. Planes 4 to 15 may be absent.
+  std::array<PaddedPlane, 16> phase_planes;
+  std::array<PaddedPlane, 2> padded_chroma;
+  Array2D<Motion> motion_map;  // per 4x4 unit; not written in I pictures
+
+  SliceType slice_type = SliceType::kI;
+  int poc = 0;
+  std::array<int, 2> poc_distance{};  // own POC minus that of reference 0 of each list
+  // For an I picture with leading B pictures, the POC offset of the anchor they need; else 0.
+  int open_gop_delta = 0;
+
+  // Rate control
+  std::vector<RowRate> rows;
+  int frame_qp = 0;
+  std::atomic<int> row_qp{0};     // for the rows that have not started
+  std::atomic<float> qp_mean{0};  // the frame QP until the picture is coded
+  float ctu_qp_sum = 0;
+  int frame_cost = 0;
+  double planned_bits = 0;
+  double vbv_fill_at_start = 0;
+  double vbv_reserved = 0;
+
+  Yuv source() const { return Yuv::packed(source_frame.get(), width, height); }
+  PlaneView<Motion> motion() const { return {motion_map[0], width / 4}; }
+};
+
+std::unique_ptr<StorablePicture> alloc_storable_picture(const EncoderParams& params);
+
+// Forgets what the picture that used these buffers before left in them.
+void reset_storable_picture(StorablePicture& picture);
+
+}  // namespace rizid
