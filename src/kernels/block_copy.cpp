@@ -1,0 +1,89 @@
+#include "kernels/block_copy.h"
+
+#include <cstring>
+
+#include "kernels/simd.h"
+#include "kernels/specialize.h"
+#include "kernels/transpose.h"
+
+namespace rizid {
+namespace {
+
+template <int kWidth>
+void copy_block(Plane dst, ConstPlane src, int h) {
+  const auto copy_row = [&](int y) { std::memcpy(dst.row(y), src.row(y), kWidth); };
+  int y = 0;
+  for (; y + 2 <= h; y += 2) {
+    copy_row(y);
+    copy_row(y + 1);
+  }
+  if (y < h) copy_row(y);
+}
+
+constexpr auto copy_block_8xh = copy_block<8>;
+constexpr auto copy_block_16xh = copy_block<16>;
+constexpr auto copy_block_24xh = copy_block<24>;
+constexpr auto copy_block_32xh = copy_block<32>;
+constexpr auto copy_block_48xh = copy_block<48>;
+constexpr auto copy_block_64xh = copy_block<64>;
+
+// Covers a row of at least kStep bytes; the last store overlaps the one before it as needed.
+template <int kStep>
+void fill_rows_in_steps(Plane dst, __m128i pattern, int row_bytes, int h) {
+  const int last = row_bytes - kStep;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = dst.row(y);
+    if constexpr (kStep == 16) {
+      for (int x = 0; x < last; x += kStep) store16(row + x, pattern);
+    } else {
+      store<kStep>(row, pattern);
+    }
+    store<kStep>(row + last, pattern);
+  }
+}
+
+}  // namespace
+
+void copy_block_wxh(Plane dst, ConstPlane src, int w, int h) {
+  switch (w) {
+    case 2:
+      return copy_block<2>(dst, src, h);
+    case 4:
+      return copy_block<4>(dst, src, h);
+    case 6:
+      return copy_block<6>(dst, src, h);
+    case 8:
+      return copy_block_8xh(dst, src, h);
+    case 12:
+      return copy_block<12>(dst, src, h);
+    case 16:
+      return copy_block_16xh(dst, src, h);
+    case 24:
+      return copy_block_24xh(dst, src, h);
+    case 32:
+      return copy_block_32xh(dst, src, h);
+    case 48:
+      return copy_block_48xh(dst, src, h);
+    case 64:
+      return copy_block_64xh(dst, src, h);
+    default:
+      for (int y = 0; w > 0 && y < h; ++y) std::memcpy(dst.row(y), src.row(y), w);
+  }
+}
+
+void transpose_block(Plane dst, ConstPlane src, int size) {
+  specialize<4, 8, 16, 32>(size, [=](auto n) { transpose<n>(dst, src); });
+}
+
+void fill_rows(Plane dst, uint32_t pattern, int row_bytes, int h) {
+  const __m128i patterns = _mm_set1_epi32(static_cast<int32_t>(pattern));
+  if (row_bytes >= 16) return fill_rows_in_steps<16>(dst, patterns, row_bytes, h);
+  if (row_bytes >= 8) return fill_rows_in_steps<8>(dst, patterns, row_bytes, h);
+  if (row_bytes >= 4) return fill_rows_in_steps<4>(dst, patterns, row_bytes, h);
+  if (row_bytes >= 2) return fill_rows_in_steps<2>(dst, patterns, row_bytes, h);
+  if (row_bytes == 1) {
+    for (int y = 0; y < h; ++y) dst(0, y) = static_cast<uint8_t>(pattern);
+  }
+}
+
+}  // namespace rizid

@@ -1,0 +1,247 @@
+#include "kernels/distortion.h"
+
+#include "kernels/simd.h"
+#include "kernels/specialize.h"
+#include "kernels/tile.h"
+
+namespace rizid {
+namespace {
+
+template <class Body>
+inline auto specialize_width(int w, Body body) {
+  return specialize<8, 16, 32, 64, 4, 12, 24, 48>(w, body);
+}
+
+template <size_t kCount>
+using Sums = std::array<__m128i, kCount>;
+
+// Adds up, in 32-bit lanes, the kCount vectors that measure(tile) gives for each tile of a block.
+template <int kWidth, size_t kCount, class Measure>
+inline Sums<kCount> sum_tiles(int h, Measure measure) {
+  // Enough rows to fill the vectors and hide the loop, but not so many that terms get spilled.
+  constexpr int kRowsPerStep = kWidth < 24 ? 4 : kWidth < 32 || kCount == 1 ? 2 : 1;
+  Sums<kCount> sums{};
+  const auto add = [&](auto tile) {
+    const Sums<kCount> terms = measure(tile);
+    for (size_t i = 0; i < kCount; ++i) sums[i] = _mm_add_epi32(sums[i], terms[i]);
+  };
+  int y = 0;
+  for (; y + kRowsPerStep <= h; y += kRowsPerStep) for_each_tile<kWidth, kRowsPerStep>(y, add);
+  if (kRowsPerStep > 2 && y < h) for_each_tile<kWidth, 2>(y, add);
+  return sums;
+}
+
+// SAD
+
+template <int kWidth>
+uint32_t sad(ConstPlane a, ConstPlane b, int h) {
+  const auto measure = [=](auto tile) { return Sums<1>{_mm_sad_epu8(tile.load(a), tile.load(b))}; };
+  return sum_halves(sum_tiles<kWidth, 1>(h, measure)[0]);
+}
+
+template <int kWidth>
+uint32_t sad_of_average(ConstPlane source, ConstPlane a, ConstPlane b, int h) {
+  const auto measure = [=](auto tile) {
+    return Sums<1>{_mm_sad_epu8(_mm_avg_epu8(tile.load(a), tile.load(b)), tile.load(source))};
+  };
+  return sum_halves(sum_tiles<kWidth, 1>(h, measure)[0]);
+}
+
+template <int kWidth, size_t kCount>
+std::array<uint32_t, kCount> sad_several(ConstPlane source,
+                                         const std::array<const uint8_t*, kCount>& candidates,
+                                         ptrdiff_t stride, int h) {
+  const Sums<kCount> sums = sum_tiles<kWidth, kCount>(h, [=](auto tile) {
+    const __m128i samples = tile.load(source);
+    Sums<kCount> terms;
+    for (size_t i = 0; i < kCount; ++i) {
+      terms[i] = _mm_sad_epu8(tile.load(ConstPlane{candidates[i], stride}), samples);
+    }
+    return terms;
+  });
+  std::array<uint32_t, kCount> sads;
+  for (size_t i = 0; i < kCount; ++i) sads[i] = sum_halves(sums[i]);
+  return sads;
+}
+
+// SSD and variance
+
+inline __m128i sum_squares(__m128i samples) {
+  const __m128i even = even_columns(samples), odd = odd_columns(samples);
+  return _mm_add_epi32(_mm_madd_epi16(even, even), _mm_madd_epi16(odd, odd));
+}
+
+template <int kWidth>
+uint32_t ssd(ConstPlane a, ConstPlane b, int h) {
+  const auto measure = [=](auto tile) {
+    const __m128i p = tile.load(a), q = tile.load(b);
+    return Sums<1>{sum_squares(_mm_sub_epi8(_mm_max_epu8(p, q), _mm_min_epu8(p, q)))};
+  };
+  return sum_lanes32(sum_tiles<kWidth, 1>(h, measure)[0]);
+}
+
+template <int kSize>
+float variance(ConstPlane block) {
+  constexpr uint32_t kSamples = kSize * kSize;
+  const Sums<2> sums = sum_tiles<kSize, 2>(kSize, [=](auto tile) {
+    const __m128i samples = tile.load(block);
+    return Sums<2>{_mm_sad_epu8(samples, _mm_setzero_si128()), sum_squares(samples)};
+  });
+  const uint32_t sum = sum_halves(sums[0]);
+  return static_cast<float>(sum_lanes32(sums[1]) - sum * sum / kSamples) / kSamples;
+}
+
+// SATD
+//
+// The last of the transform's four butterfly stages is never computed, because |p + q| + |p - q| is
+// 2 * max(|p|, |q|). The maxima therefore add up to exactly half the sum over the coefficients, and
+// it makes no difference how 4x4 transforms are grouped before halving.
+
+inline void butterfly(__m128i& p, __m128i& q) {
+  const __m128i sum = _mm_add_epi16(p, q);
+  q = _mm_sub_epi16(p, q);
+  p = sum;
+}
+
+// Leaves the even 32-bit lanes of both vectors in `p` and the odd ones in `q`.
+inline void separate_lanes32(__m128i& p, __m128i& q) {
+  const __m128 first = _mm_castsi128_ps(p), second = _mm_castsi128_ps(q);
+  p = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+  q = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+inline __m128i larger_magnitude(__m128i p, __m128i q) {
+  const __m128i negated_min = _mm_sub_epi16(_mm_setzero_si128(), _mm_min_epi16(p, q));
+  return _mm_max_epi16(_mm_max_epi16(p, q), negated_min);
+}
+
+// The sums and differences of neighbouring columns of a - b: the first stage.
+inline void difference_column_pairs(__m128i a, __m128i b, __m128i& sums, __m128i& differences) {
+  sums = _mm_sub_epi16(even_columns(a), even_columns(b));
+  differences = _mm_sub_epi16(odd_columns(a), odd_columns(b));
+  butterfly(sums, differences);
+}
+
+// Both functions give 32-bit lanes that add up to the SATD.
+inline __m128i satd_lanes_4x4(ConstPlane a, ConstPlane b) {
+  __m128i p, q;
+  difference_column_pairs(Tile<4>{}.load(a), Tile<4>{}.load(b), p, q);
+  for (int stage = 0; stage < 2; ++stage) {  // each 32-bit lane is a row
+    separate_lanes32(p, q);
+    butterfly(p, q);
+  }
+  const auto last_stage = [](__m128i v) { return larger_magnitude(v, _mm_slli_epi32(v, 16)); };
+  return _mm_srli_epi32(_mm_add_epi16(last_stage(p), last_stage(q)), 16);
+}
+
+inline __m128i satd_lanes_8x8(ConstPlane a, ConstPlane b) {
+  // Interleaving the upper and lower transforms puts the two column pairs of a row into
+  // neighbouring 32-bit lanes, where one shuffle can part them.
+  const auto rows = [](ConstPlane block, int y) {
+    return _mm_unpacklo_epi16(load8(block.row(y)), load8(block.row(y + 4)));
+  };
+  std::array<__m128i, 4> p, q;
+  for (int y = 0; y < 4; ++y) {
+    difference_column_pairs(rows(a, y), rows(b, y), p[y], q[y]);
+    separate_lanes32(p[y], q[y]);
+  }
+  const auto transform_columns = [](std::array<__m128i, 4>& v) {
+    butterfly(v[0], v[1]);
+    butterfly(v[2], v[3]);
+    butterfly(v[0], v[2]);
+    butterfly(v[1], v[3]);
+  };
+  transform_columns(p);
+  transform_columns(q);
+  __m128i sum = _mm_setzero_si128();
+  for (int y = 0; y < 4; ++y) sum = _mm_add_epi16(sum, larger_magnitude(p[y], q[y]));
+  return _mm_madd_epi16(sum, splat16(1));
+}
+
+// Of a block whose sides are multiples of kStep.
+template <int kStep>
+uint32_t satd_in_steps(ConstPlane a, ConstPlane b, int w, int h) {
+  constexpr auto kLanes = kStep == 8 ? satd_lanes_8x8 : satd_lanes_4x4;
+  __m128i sum = _mm_setzero_si128();
+  for (int y = 0; y < h; y += kStep) {
+    for (int x = 0; x < w; x += kStep) sum = _mm_add_epi32(sum, kLanes(a.at(x, y), b.at(x, y)));
+  }
+  return sum_lanes32(sum);
+}
+
+}  // namespace
+
+uint32_t sad_64xh(ConstPlane a, ConstPlane b, int h) { return sad<64>(a, b, h); }
+uint32_t sad_48xh(ConstPlane a, ConstPlane b, int h) { return sad<48>(a, b, h); }
+uint32_t sad_32xh(ConstPlane a, ConstPlane b, int h) { return sad<32>(a, b, h); }
+uint32_t sad_24xh(ConstPlane a, ConstPlane b, int h) { return sad<24>(a, b, h); }
+uint32_t sad_16xh(ConstPlane a, ConstPlane b, int h) { return sad<16>(a, b, h); }
+uint32_t sad_12xh(ConstPlane a, ConstPlane b, int h) { return sad<12>(a, b, h); }
+uint32_t sad_8xh(ConstPlane a, ConstPlane b, int h) { return sad<8>(a, b, h); }
+uint32_t sad_4xh(ConstPlane a, ConstPlane b, int h) { return sad<4>(a, b, h); }
+
+SadKernel sad_kernel_for(int width) {
+  // Table index by width / 4.
+  static constexpr uint8_t kIndex[] = {0, 7, 6, 5, 4, 0, 3, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0};
+  return sad_kernel_table[kIndex[width >> 2]];
+}
+
+uint32_t sad_wxh(ConstPlane a, ConstPlane b, int w, int h) { return sad_kernel_for(w)(a, b, h); }
+
+uint32_t sad_of_average(ConstPlane source, ConstPlane a, ConstPlane b, int w, int h) {
+  return specialize_width(w, [](auto width) { return &sad_of_average<width>; })(source, a, b, h);
+}
+
+std::array<uint32_t, 3> sad_x3(ConstPlane source, const std::array<const uint8_t*, 3>& candidates,
+                               ptrdiff_t stride, int w, int h) {
+  const auto kernel = specialize_width(w, [](auto width) { return &sad_several<width, 3>; });
+  return kernel(source, candidates, stride, h);
+}
+
+std::array<uint32_t, 4> sad_x4(ConstPlane source, const std::array<const uint8_t*, 4>& candidates,
+                               ptrdiff_t stride, int w, int h) {
+  const auto kernel = specialize_width(w, [](auto width) { return &sad_several<width, 4>; });
+  return kernel(source, candidates, stride, h);
+}
+
+uint32_t satd_4x4(ConstPlane a, ConstPlane b) { return sum_lanes32(satd_lanes_4x4(a, b)); }
+uint32_t satd_8x8(ConstPlane a, ConstPlane b) { return sum_lanes32(satd_lanes_8x8(a, b)); }
+uint32_t satd_16x16(ConstPlane a, ConstPlane b) { return satd_in_steps<8>(a, b, 16, 16); }
+uint32_t satd_32x32(ConstPlane a, ConstPlane b) { return satd_in_steps<8>(a, b, 32, 32); }
+
+uint32_t satd_wxh(ConstPlane a, ConstPlane b, int w, int h) {
+  return (w | h) % 8 == 0 ? satd_in_steps<8>(a, b, w, h) : satd_in_steps<4>(a, b, w, h);
+}
+
+uint32_t ssd_64xh(ConstPlane a, ConstPlane b, int h) { return ssd<64>(a, b, h); }
+uint32_t ssd_48xh(ConstPlane a, ConstPlane b, int h) { return ssd<48>(a, b, h); }
+uint32_t ssd_32xh(ConstPlane a, ConstPlane b, int h) { return ssd<32>(a, b, h); }
+uint32_t ssd_16xh(ConstPlane a, ConstPlane b, int h) { return ssd<16>(a, b, h); }
+uint32_t ssd_8xh(ConstPlane a, ConstPlane b, int h) { return ssd<8>(a, b, h); }
+uint32_t ssd_4xh(ConstPlane a, ConstPlane b, int h) { return ssd<4>(a, b, h); }
+
+uint32_t ssd_wxh(ConstPlane a, ConstPlane b, int w, int h) {
+  switch (w) {
+    case 4:
+      return ssd_4xh(a, b, h);
+    case 8:
+      return ssd_8xh(a, b, h);
+    case 12:
+      return ssd<12>(a, b, h);
+    case 16:
+      return ssd_16xh(a, b, h);
+    case 24:
+      return ssd<24>(a, b, h);
+    case 32:
+      return ssd_32xh(a, b, h);
+    case 48:
+      return ssd_48xh(a, b, h);
+    default:
+      return ssd_64xh(a, b, h);
+  }
+}
+
+float variance_8x8(ConstPlane block) { return variance<8>(block); }
+float variance_16x16(ConstPlane block) { return variance<16>(block); }
+
+}  // namespace rizid

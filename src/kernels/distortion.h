@@ -1,0 +1,65 @@
+// Measures of how far two blocks of 8-bit samples differ. They read nothing outside the blocks.
+//
+// Widths are those of prediction blocks (4, 8, 12, 16, 24, 32, 48, 64); heights are even and at
+// most 64.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "records/plane.h"
+
+namespace rizid {
+
+// Sum of absolute differences
+
+uint32_t sad_wxh(ConstPlane a, ConstPlane b, int w, int h);
+uint32_t sad_64xh(ConstPlane a, ConstPlane b, int h);
+uint32_t sad_48xh(ConstPlane a, ConstPlane b, int h);
+uint32_t sad_32xh(ConstPlane a, ConstPlane b, int h);
+uint32_t sad_24xh(ConstPlane a, ConstPlane b, int h);
+uint32_t sad_16xh(ConstPlane a, ConstPlane b, int h);
+uint32_t sad_12xh(ConstPlane a, ConstPlane b, int h);
+uint32_t sad_8xh(ConstPlane a, ConstPlane b, int h);
+uint32_t sad_4xh(ConstPlane a, ConstPlane b, int h);
+
+using SadKernel = uint32_t (*)(ConstPlane a, ConstPlane b, int h);
+inline constexpr std::array<SadKernel, 8> sad_kernel_table = {
+    sad_64xh, sad_48xh, sad_32xh, sad_24xh, sad_16xh, sad_12xh, sad_8xh, sad_4xh};
+SadKernel sad_kernel_for(int width);
+
+// Against (a + b + 1) >> 1.
+uint32_t sad_of_average(ConstPlane source, ConstPlane a, ConstPlane b, int w, int h);
+
+// Against several blocks that share `stride`, in one walk over the source.
+std::array<uint32_t, 3> sad_x3(ConstPlane source, const std::array<const uint8_t*, 3>& candidates,
+                               ptrdiff_t stride, int w, int h);
+std::array<uint32_t, 4> sad_x4(ConstPlane source, const std::array<const uint8_t*, 4>& candidates,
+                               ptrdiff_t stride, int w, int h);
+
+// Half the sum of the absolute 4x4 Hadamard coefficients of the difference
+
+// Any w and h that are multiples of 4, up to 64.
+uint32_t satd_wxh(ConstPlane a, ConstPlane b, int w, int h);
+uint32_t satd_4x4(ConstPlane a, ConstPlane b);
+uint32_t satd_8x8(ConstPlane a, ConstPlane b);
+uint32_t satd_16x16(ConstPlane a, ConstPlane b);
+uint32_t satd_32x32(ConstPlane a, ConstPlane b);
+
+// Sum of squared differences
+
+uint32_t ssd_wxh(ConstPlane a, ConstPlane b, int w, int h);
+uint32_t ssd_64xh(ConstPlane a, ConstPlane b, int h);
+uint32_t ssd_48xh(ConstPlane a, ConstPlane b, int h);
+uint32_t ssd_32xh(ConstPlane a, ConstPlane b, int h);
+uint32_t ssd_16xh(ConstPlane a, ConstPlane b, int h);
+uint32_t ssd_8xh(ConstPlane a, ConstPlane b, int h);
+uint32_t ssd_4xh(ConstPlane a, ConstPlane b, int h);
+
+// Variance of one block's samples
+
+float variance_8x8(ConstPlane block);
+float variance_16x16(ConstPlane block);
+
+}  // namespace rizid

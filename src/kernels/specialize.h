@@ -1,0 +1,34 @@
+// Turns run-time sizes and fractions into compile-time ones, so that each gets its own code.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <type_traits>
+
+namespace rizid {
+
+template <int kValue>
+using Constant = std::integral_constant<int, kValue>;
+
+// Returns body(Constant<value>), for a `value` among the listed ones.
+template <int kFirst, int... kOthers, class Body>
+inline auto specialize(int value, Body body) {
+  if constexpr (sizeof...(kOthers) > 0) {
+    if (value != kFirst) return specialize<kOthers...>(value, body);
+  }
+  assert(value == kFirst);
+  return body(Constant<kFirst>{});
+}
+
+// Cuts kWidth columns into pieces of 16 and smaller powers of two: body(x, Constant<piece width>).
+template <int kWidth, int kFrom = 0, class Body>
+inline void for_each_piece(Body body) {
+  if constexpr (kFrom < kWidth) {
+    constexpr int kPiece = std::min<int>(16, std::bit_floor(unsigned{kWidth - kFrom}));
+    body(kFrom, Constant<kPiece>{});
+    for_each_piece<kWidth, kFrom + kPiece>(body);
+  }
+}
+
+}  // namespace rizid
