@@ -1,0 +1,83 @@
+// The two things that can be done with a bin: write it or count its cost. The syntax is written
+// once, as templates over these two small handles.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "cabac/binarization.h"
+#include "cabac/context_state.h"
+#include "records/cabac_coder.h"
+
+namespace rizid {
+
+// Outputs the whole bytes that `bit_queue` says have gathered in `low`; returns the rest of `low`.
+uint32_t cabac_output_bytes(CabacCoder& coder, uint64_t low);
+
+// The doublings that bring a range to 256 or more, by range / 8.
+inline constexpr auto kRenormShift = [] {
+  std::array<uint8_t, 64> shifts{};
+  for (unsigned i = 0; i < 64; ++i) shifts[i] = static_cast<uint8_t>(6 - std::bit_width(i));
+  return shifts;
+}();
+
+inline void cabac_queue_bits(CabacCoder& coder, uint64_t shifted_low, int shift) {
+  coder.bit_queue += shift;
+  coder.low = coder.bit_queue < 0 ? static_cast<uint32_t>(shifted_low)
+                                  : cabac_output_bytes(coder, shifted_low);
+}
+
+// Narrows the coder to the interval at `low`, and renormalises.
+inline void cabac_set_interval(CabacCoder& coder, uint32_t low, uint32_t range) {
+  const int shift = kRenormShift[range >> 3];
+  cabac_queue_bits(coder, low << shift, shift);
+  coder.range = range << shift;
+}
+
+inline void cabac_encode_decision(CabacCoder& coder, int context, bool bin) {
+  const uint32_t state = coder.contexts[context];
+  coder.contexts[context] = kStateTables.next[bin][state];
+
+  const uint32_t lps_range = kStateTables.lps_range[state][coder.range >> 6 & 3];
+  const uint32_t mps_range = coder.range - lps_range;
+  const uint32_t if_lps = 0u - (state >> 8 ^ bin);  // a mask: a branch could not be predicted
+  cabac_set_interval(coder, coder.low + (mps_range & if_lps),
+                     mps_range ^ ((mps_range ^ lps_range) & if_lps));
+}
+
+inline void cabac_encode_bypass(CabacCoder& coder, BinString string) {
+  const uint64_t low = (uint64_t{coder.low} << string.length) + uint64_t{coder.range} * string.bins;
+  cabac_queue_bits(coder, low, string.length);
+}
+
+struct BinWriter {
+  static constexpr bool kWrites = true;
+
+  CabacCoder& coder;
+
+  void decision(int context, bool bin) const { cabac_encode_decision(coder, context, bin); }
+  void bypass(BinString string) const { cabac_encode_bypass(coder, string); }
+};
+
+class BinCounter {
+ public:
+  static constexpr bool kWrites = false;
+
+  BinCounter(CabacContexts& contexts, uint32_t& bits_q15)
+      : contexts_(contexts), bits_q15_(bits_q15) {}
+  explicit BinCounter(CabacCoder& coder) : BinCounter(coder.contexts, coder.bits_q15) {}
+
+  void decision(int context, bool bin) const {
+    const uint32_t state = contexts_[context];
+    contexts_[context] = kStateTables.next[bin][state];
+    bits_q15_ += kStateTables.cost_q15[bin][state];
+  }
+  void bypass(BinString string) const { bits_q15_ += string.length * kOneBitQ15; }
+
+ private:
+  CabacContexts& contexts_;
+  uint32_t& bits_q15_;
+};
+
+}  // namespace rizid

@@ -1,0 +1,38 @@
+// Writing the coding quadtree of a CTU (7.3.8.4 to 7.3.8.9) and estimating what its pieces would
+// cost. An estimate adds to the coder's `bits_q15` and moves its contexts as writing would.
+// Positions are relative to the CTU.
+#pragma once
+
+#include <span>
+
+#include "records/cabac_coder.h"
+#include "records/ctu_record.h"
+#include "records/cu_decision.h"
+#include "records/encoder_params.h"
+#include "records/slice_state.h"
+
+namespace rizid {
+
+struct SyntaxContext {
+  const EncoderParams& params;
+  const SliceState& slice;
+  const CtuRecord& ctu;
+};
+
+// Writes the whole CTU from its `cus`, `decisions` and `levels`.
+void encode_coding_quadtree(CabacCoder& writer, const SyntaxContext& context);
+
+void estimate_split_cu_flag(CabacCoder& estimator, const CtuRecord& ctu, Position at, int depth,
+                            bool split);
+
+// `cu` need not be stored in the CTU, only its left and above neighbours. `levels` starts at the
+// CU's top-left corner. Counts neither split_transform_flag nor cu_qp_delta.
+void estimate_coding_unit(CabacCoder& estimator, const SyntaxContext& context, Position at,
+                          const CuDecision& cu, const ConstLevels& levels);
+
+// The whole bits of one intra luma block, or of four in z-order: modes, cbf_luma and residuals.
+// Bit i of `cbf_mask` belongs to block i, and `levels` starts at the first block.
+int estimate_intra_luma_bits(const CabacCoder& estimator, std::span<const IntraLumaMode> modes,
+                             unsigned cbf_mask, ConstPlane16 levels, int log2_block_size);
+
+}  // namespace rizid

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "cabac/ctu_syntax.h"
+
+namespace rizid {
+
+// transform_tree() (7.3.8.8) of the CU at `at`, split evenly down to the size of its TuTiling. For
+// BinWriter and BinCounter. `levels` starts at the CU's top-left corner.
+template <class Bins>
+void code_transform_tree(Bins bins, const SyntaxContext& context, Position at, const CuDecision& cu,
+                         const ConstLevels& levels);
+
+}  // namespace rizid
