@@ -1,0 +1,142 @@
+#include "loopfilter/sao_decision.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "cabac/sao_syntax.h"
+#include "loopfilter/sao_offsets.h"
+#include "loopfilter/sao_statistics.h"
+#include "records/quant_tables.h"
+
+namespace rizid {
+namespace {
+
+// Components that share one type of offset: luma alone, or Cb and Cr.
+struct Channel {
+  std::span<const Component> components;  // none if the slice has no SAO in them
+  double lambda;
+  void (*estimate_params)(CabacCoder&, const SaoCtuParams&);
+};
+
+struct SaoContext {
+  std::array<Channel, 2> channels;
+  std::array<SaoStatistics, 3> statistics;  // of the current CTU
+};
+
+// One way to code the SAO of a CTU.
+struct Candidate {
+  SaoCtuParams sao;
+  CabacCoder estimator;  // after the candidate's syntax
+};
+
+// The CTUs whose parameters may be merged; null where none may.
+struct MergeSources {
+  const SaoCtuParams* left;
+  const SaoCtuParams* above;
+};
+
+SaoContext sao_begin_ctu_row(const FrameContext& frame, int row) {
+  const SliceState& slice = frame.slice;
+  const int qp = frame.ctu(0, row).cus[{0, 0}].qp;
+  const Channel luma = {std::span(kComponents).first(slice.flags.sao_luma ? 1 : 0),
+                        slice.lambda_factor * lambda_table[qp], estimate_sao_luma_params};
+  const Channel chroma = {std::span(kChromaComponents).first(slice.flags.sao_chroma ? 2 : 0),
+                          slice.lambda_factor * lambda_table[chroma_qp_table[qp]],
+                          estimate_sao_chroma_params};
+  return {{luma, chroma}, {}};
+}
+
+int channel_distortion(const SaoContext& context, const Channel& channel, const SaoCtuParams& sao) {
+  int distortion = 0;
+  for (const Component component : channel.components) {
+    distortion += sao_distortion(context.statistics[component], sao.components[component]);
+  }
+  return distortion;
+}
+
+// Extends `start` by the cheapest offsets for `channel`. Ties go to off, then to the earlier kind.
+Candidate sao_decide_channel(const SaoContext& context, const Channel& channel,
+                             const Candidate& start) {
+  const auto code = [&](Candidate& candidate) {
+    channel.estimate_params(candidate.estimator, candidate.sao);
+    const int bits = candidate.estimator.whole_bits() - start.estimator.whole_bits();
+    return channel.lambda * bits + channel_distortion(context, channel, candidate.sao);
+  };
+
+  Candidate best = start;
+  double best_cost = code(best);
+  for (int kind = 0; kind <= kSaoBandKind; ++kind) {
+    Candidate trial = start;
+    for (const Component component : channel.components) {
+      trial.sao.components[component] =
+          sao_estimate_offsets(context.statistics[component], kind, channel.lambda);
+    }
+    if (const double cost = code(trial); cost < best_cost) {
+      best = trial;
+      best_cost = cost;
+    }
+  }
+  return best;
+}
+
+// `sao` with its merge flags coded.
+Candidate start_candidate(const SaoCtuParams& sao, const CabacCoder& estimator,
+                          MergeSources sources) {
+  Candidate candidate = {sao, estimator};
+  if (sources.left) estimate_sao_merge_flag(candidate.estimator, sao.merge_left);
+  if (sources.above && !sao.merge_left) estimate_sao_merge_flag(candidate.estimator, sao.merge_up);
+  return candidate;
+}
+
+// Ties go to new parameters, then to the left CTU's.
+Candidate sao_decide_ctu(const SaoContext& context, const CabacCoder& estimator,
+                         MergeSources sources) {
+  // In bits, since luma and chroma have different lambdas.
+  const auto cost_of = [&](const Candidate& candidate) {
+    double cost = candidate.estimator.whole_bits() - estimator.whole_bits();
+    for (const Channel& channel : context.channels) {
+      cost += channel_distortion(context, channel, candidate.sao) / channel.lambda;
+    }
+    return cost;
+  };
+
+  Candidate best = start_candidate({}, estimator, sources);
+  for (const Channel& channel : context.channels) {
+    if (!channel.components.empty()) best = sao_decide_channel(context, channel, best);
+  }
+  const auto try_merge = [&](const SaoCtuParams& merged) {
+    const Candidate trial = start_candidate(merged, estimator, sources);
+    if (cost_of(trial) < cost_of(best)) best = trial;
+  };
+  if (sources.left) try_merge({.merge_left = true, .components = sources.left->components});
+  if (sources.above) try_merge({.merge_up = true, .components = sources.above->components});
+  return best;
+}
+
+}  // namespace
+
+void sao_decide_ctu_row(FrameContext& frame, CabacCoder& row_estimator, int row) {
+  SaoContext context = sao_begin_ctu_row(frame, row);
+  const bool merge_up_allowed = !frame.params.starts_slice(row);
+
+  // Rates are differences of whole bits, which the fraction left by the analysis must not sway.
+  CabacCoder estimator = row_estimator;
+  estimator.bits_q15 = 0;
+
+  for (int col = 0; col < frame.params.ctu_cols(); ++col) {
+    for (const Channel& channel : context.channels) {
+      for (const Component component : channel.components) {
+        context.statistics[component] = sao_collect_stats(frame, component, col, row);
+      }
+    }
+    const MergeSources sources = {col > 0 ? &frame.ctu(col - 1, row).sao : nullptr,
+                                  merge_up_allowed ? &frame.ctu(col, row - 1).sao : nullptr};
+    const Candidate best = sao_decide_ctu(context, estimator, sources);
+    frame.ctu(col, row).sao = best.sao;
+    estimator = best.estimator;
+  }
+  row_estimator.contexts = estimator.contexts;
+}
+
+}  // namespace rizid
