@@ -1,0 +1,46 @@
+#include "analysis/cu_cost.h"
+
+#include <array>
+
+#include "cabac/ctu_syntax.h"
+#include "kernels/distortion.h"
+#include "transform/cu_residual.h"
+
+namespace rizid {
+namespace {
+
+// At high QPs chroma is quantised more finely than luma; its error weighs more to match.
+constexpr auto kChromaWeights = [] {
+  std::array<double, kMaxQp + 1> weights{};
+  for (int qp = 0; qp <= kMaxQp; ++qp) {
+    weights[qp] = round_to_thousandths(power_of_two_in_thirds(qp - chroma_qp_for(qp)));
+  }
+  return weights;
+}();
+
+}  // namespace
+
+double score_candidate(const CtuCodingContext& coding, const CuRecord& cu, CuCandidate& candidate,
+                       double limit) {
+  const auto error = [&](Component c) {
+    const int size = cu.size() >> subsampling(c);
+    return ssd_wxh(cu.source[c], candidate.reconstruction()[c], size, size);
+  };
+  const double distortion = error(kLuma) + kChromaWeights[coding.qp] * (error(kCb) + error(kCr));
+  if (distortion > limit) return distortion;
+
+  CabacCoder& estimator = candidate.estimator;
+  estimator = cu.estimator;
+  estimator.analysis_flag |= candidate.decision.root_cbf();
+  estimate_coding_unit(estimator, {*coding.params, *coding.slice, *cu.ctu}, cu.at,
+                       candidate.decision, candidate.levels());
+  return distortion + (estimator.whole_bits() - cu.estimator.whole_bits()) * coding.lambda;
+}
+
+double analyze_cu_rd_cost(CtuCodingContext& coding, const CuRecord& cu, CuCandidate& candidate,
+                          double limit) {
+  transform_quant_cu(coding, cu.source, candidate);
+  return score_candidate(coding, cu, candidate, limit);
+}
+
+}  // namespace rizid

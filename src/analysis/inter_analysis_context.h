@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "analysis/motion_search.h"
+#include "analysis/reference_block.h"
+#include "records/ctu_coding_context.h"
+#include "records/frame_context.h"
+
+namespace rizid {
+
+// One thread's state of inter analysis. Nothing in it outlives a CU.
+struct InterAnalysisContext {
+  CtuCodingContext* coding = nullptr;
+  const FrameContext* frame = nullptr;
+  bool fast_mode = false;
+  int list_count = 0;  // 1 in P slices, 2 in B slices
+
+  MotionSearchContext search;
+  std::array<BlockBuffer<uint8_t>, 2> predictions;  // per list
+  std::array<BlockBuffer<int16_t>, 2> intermediates;
+};
+
+inline void inter_analysis_bind(InterAnalysisContext& context, CtuCodingContext& coding,
+                                const FrameContext& frame) {
+  context.coding = &coding;
+  context.frame = &frame;
+  context.fast_mode = context.search.sad_only = frame.params.config.fast_mode;
+  context.list_count = frame.slice.type == SliceType::kB ? 2 : 1;
+  context.search.hexagon_budget = frame.params.motion_search_budget / 2;
+}
+
+}  // namespace rizid

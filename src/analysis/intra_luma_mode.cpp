@@ -1,0 +1,86 @@
+#include "analysis/intra_luma_mode.h"
+
+#include "analysis/intra_mode_ranking.h"
+#include "cabac/ctu_syntax.h"
+#include "kernels/block_copy.h"
+#include "kernels/distortion.h"
+#include "transform/cu_residual.h"
+#include "transform/tu_residual.h"
+
+namespace rizid {
+namespace {
+
+ModeShortlist shortlist_modes(IntraAnalysisContext& context, const CuRecord& cu,
+                              const IntraLumaBlock& block, const MostProbableModes& mpms) {
+  const int size = 1 << block.log2_size;
+  IntraReference& reference = context.reference;
+  intra_analysis_build_reference(reference.unfiltered,
+                                 cu.reconstruction[kLuma].at(block.at.x, block.at.y), size,
+                                 block.neighbours, kLuma);
+  if (size > 4) intra_analysis_filter_reference(reference, size, context.strong_smoothing);
+
+  const ConstPlane source = cu.source[kLuma].at(block.at.x, block.at.y);
+  return context.fast_mode
+             ? rank_intra_modes_fast(reference, source, size, mpms, cu.preselection_cost)
+             : rank_intra_modes(reference, source, size, mpms);
+}
+
+}  // namespace
+
+MostProbableModes intra_analysis_derive_mpm(const CtuRecord& ctu, Position at) {
+  const uint8_t left = ctu.intra_modes.left_of(at);
+  const uint8_t above = ctu.intra_modes.above(at);
+  if (left != above) {
+    const auto is_new = [&](int mode) { return left != mode && above != mode; };
+    const uint8_t third = is_new(kIntraPlanar) ? kIntraPlanar
+                          : is_new(kIntraDc)   ? kIntraDc
+                                               : kIntraVertical;
+    return {left, above, third};
+  }
+  if (left < kIntraFirstAngular) return {kIntraPlanar, kIntraDc, kIntraVertical};
+  return {left, static_cast<uint8_t>(2 + (left + 29) % 32),
+          static_cast<uint8_t>(2 + (left - 1) % 32)};
+}
+
+IntraLumaChoice analyze_intra_luma_mode(IntraAnalysisContext& context, const CuRecord& cu,
+                                        const IntraLumaBlock& block) {
+  CtuCodingContext& coding = *context.coding;
+  const int size = 1 << block.log2_size;
+  const ConstPlane source = cu.source[kLuma].at(block.at.x, block.at.y);
+  const Plane prediction = {context.trial.prediction, size};
+  const TuBlocks chosen = {source, prediction, block.reconstruction, block.levels};
+  const TuBlocks spare = {
+      source, prediction, {context.trial.reconstruction, size}, {context.trial.levels, size}};
+  const MostProbableModes mpms = intra_analysis_derive_mpm(*cu.ctu, cu.at + block.at);
+
+  IntraLumaChoice best;
+  for (const int mode : shortlist_modes(context, cu, block, mpms)) {
+    // The first mode usually stays the best, so it is coded in place.
+    const bool first = best.cost == kMaxCost;
+    const TuBlocks& tu = first ? chosen : spare;
+    intra_analysis_predict_luma(prediction, context.reference, size, mode);
+    const TuResult coded = transform_quant_tu_luma_intra_fast(coding, tu, block.log2_size);
+    const uint32_t distortion = ssd_wxh(source, tu.reconstruction, size, size);
+    if (distortion >= best.cost) continue;
+
+    const IntraLumaMode signalled = IntraLumaMode::signalled(mode, mpms);
+    const int bits = estimate_intra_luma_bits(cu.estimator, {&signalled, 1}, coded.cbf(), tu.levels,
+                                              block.log2_size);
+    const double cost = distortion + coding.lambda * bits;
+    if (cost >= best.cost) continue;
+
+    best = {cost, signalled, coded.cbf(), coded.exact};
+    if (!first) {
+      copy_block_wxh(chosen.reconstruction, tu.reconstruction, size, size);
+      copy_levels(chosen.levels, tu.levels, size);
+    }
+  }
+
+  if (!best.exact) {
+    intra_analysis_predict_luma(prediction, context.reference, size, best.mode.mode);
+    best.cbf = transform_quant_tu_luma_intra(coding, chosen, block.log2_size).cbf();
+  }
+  return best;
+}
+
+}  // namespace rizid

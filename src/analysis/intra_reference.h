@@ -1,0 +1,77 @@
+// The reference samples of an intra block (8.4.4.2) and prediction from them.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "records/cu_record.h"
+#include "records/intra_mode.h"
+#include "records/plane.h"
+
+namespace rizid {
+
+// Index 0 of a side lies next to the block's first sample and index -1 is the corner. Below that
+// is room for the samples that negative angles project from the other side.
+class ReferenceSides {
+ public:
+  uint8_t* top() { return top_.data() + kLeadIn; }
+  uint8_t* left() { return left_.data() + kLeadIn; }
+
+ private:
+  static constexpr int kLeadIn = 32;
+  static constexpr int kLength = kLeadIn + 2 * kMaxTuSize + 16;  // kernels load whole vectors
+
+  alignas(16) std::array<uint8_t, kLength> top_{};
+  alignas(16) std::array<uint8_t, kLength> left_{};
+};
+
+struct IntraReference {
+  ReferenceSides unfiltered;
+  ReferenceSides filtered;
+};
+
+// Whether a luma mode predicts from the filtered samples (8.4.4.2.3).
+constexpr bool uses_filtered_reference(int mode, int size) {
+  if (size == 4 || mode == kIntraDc) return false;
+  const auto distance = [mode](int axis) { return mode > axis ? mode - axis : axis - mode; };
+  const int limit = size == 8 ? 7 : size == 16 ? 1 : 0;
+  return std::min(distance(kIntraHorizontal), distance(kIntraVertical)) > limit;
+}
+
+// intraPredAngle of the modes from 2 up (Table 8-5).
+constexpr int intra_pred_angle(int mode) {
+  constexpr std::array kMagnitudes = {0, 2, 5, 9, 13, 17, 21, 26, 32};
+  const int steps = mode < kIntraDiagonal ? kIntraHorizontal - mode : mode - kIntraVertical;
+  return steps < 0 ? -kMagnitudes[-steps] : kMagnitudes[steps];
+}
+
+// Neither planar, DC, an axis nor a diagonal: a mode that interpolates between reference samples.
+constexpr bool is_fractional_angle(int mode) { return mode > kIntraDc && mode % 8 != 2; }
+
+// The neighbours of quadrant `index` of a block: a sub-CU, or a sub-block of an NxN CU.
+Neighbours quadrant_neighbours(const Neighbours& parent, int parent_size, int index);
+
+// Gathers the samples around `block`, substituting those that are unavailable. `size` counts
+// samples of the plane; `neighbours` counts luma samples.
+void intra_analysis_build_reference(ReferenceSides& sides, ConstPlane block, int size,
+                                    const Neighbours& neighbours, Component component);
+
+// Derives the filtered sides of a luma block from its unfiltered ones.
+void intra_analysis_filter_reference(IntraReference& reference, int size, bool strong_smoothing);
+
+// The side that a fractional angle predicts from, extended backwards if the angle is negative.
+const uint8_t* intra_analysis_main_reference(ReferenceSides& sides, int size, int mode);
+
+void intra_analysis_predict_mode(Plane to, ReferenceSides& sides, int size, int mode,
+                                 bool edge_filter);
+
+inline ReferenceSides& luma_sides(IntraReference& reference, int size, int mode) {
+  return uses_filtered_reference(mode, size) ? reference.filtered : reference.unfiltered;
+}
+
+inline void intra_analysis_predict_luma(Plane to, IntraReference& reference, int size, int mode) {
+  intra_analysis_predict_mode(to, luma_sides(reference, size, mode), size, mode, true);
+}
+
+}  // namespace rizid

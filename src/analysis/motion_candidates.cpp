@@ -1,0 +1,200 @@
+#include "analysis/motion_candidates.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <utility>
+
+namespace rizid {
+namespace {
+
+// Null where there is no inter-predicted neighbour.
+struct SpatialNeighbours {
+  const Motion* a0;  // below left
+  const Motion* a1;  // left
+  const Motion* b0;  // above right
+  const Motion* b1;  // above
+  const Motion* b2;  // above left
+};
+
+// Neighbours that share a square of 2^log2_region samples with the PU's top-left sample count as
+// absent, which with the smallest region, 4x4, is never so.
+SpatialNeighbours inter_analysis_locate_neighbours(const PuLocation& pu, int log2_region = 2) {
+  const CuRecord& cu = pu.cu;
+  const Rect rect = pu.in_cu();
+  const Position origin = cu.at + Position{rect.x, rect.y};
+  const Rect cu_area = {cu.at.x, cu.at.y, cu.size(), cu.size()};
+  const auto neighbour = [&](int dx, int dy) -> const Motion* {
+    const Position at = origin + Position{dx, dy};
+    if (((at.x ^ origin.x) | (at.y ^ origin.y)) >> log2_region == 0) return nullptr;
+    if (cu_area.contains(at)) return &pu.first_pu;
+    return cu.ctu->cus[at].intra ? nullptr : &cu.ctu->motion_at(at);
+  };
+  return {neighbour(-1, rect.height), neighbour(-1, rect.height - 1), neighbour(rect.width, -1),
+          neighbour(rect.width - 1, -1), neighbour(-1, -1)};
+}
+
+// The collocated picture keeps the motion of the top-left unit of each 16x16 block.
+const Motion& collocated_motion(const StorablePicture& collocated, int x, int y) {
+  return collocated.motion()(x >> 4 << 2, y >> 4 << 2);
+}
+
+std::optional<Mv> inter_analysis_get_temporal_mv(const FrameContext& frame, const PuLocation& pu,
+                                                 int list) {
+  const EncoderParams& params = frame.params;
+  const StorablePicture& collocated = *frame.references[0];
+  if (!params.sps.sps_temporal_mvp_enabled_flag || collocated.slice_type == SliceType::kI)
+    return {};
+
+  const Rect block = pu.in_picture();
+  const int right = block.x + block.width;
+  const int bottom = block.y + block.height;
+  const int ctu_bottom = std::min(pu.cu.ctu->origin.y + params.ctu_size(), params.coded_height());
+  Motion motion;
+  if (right < params.coded_width() && bottom < ctu_bottom) {
+    motion = collocated_motion(collocated, right, bottom);
+  }
+  if (!motion.is_inter()) {
+    motion = collocated_motion(collocated, block.x + block.width / 2, block.y + block.height / 2);
+  }
+  if (!motion.is_inter()) return {};
+
+  // Every B picture here has a reference that follows it, which selects list 1.
+  const int from = motion.is_bi() && frame.slice.type == SliceType::kB ? 1 : motion.first_list();
+  return inter_analysis_scale_mv(motion.mv[from], frame.picture->poc_distance[list],
+                                 collocated.poc_distance[from]);
+}
+
+class MergeListBuilder {
+ public:
+  void add_spatial(const SpatialNeighbours& n) {
+    const auto differs = [](const Motion* motion, const Motion* other) {
+      return motion && (!other || *motion != *other);
+    };
+    if (n.a1) add(*n.a1);
+    if (differs(n.b1, n.a1)) add(*n.b1);
+    if (differs(n.b0, n.b1)) add(*n.b0);
+    if (differs(n.a0, n.a1)) add(*n.a0);
+    if (count_ < 4 && differs(n.b2, n.a1) && differs(n.b2, n.b1)) add(*n.b2);
+  }
+
+  void add_temporal(const FrameContext& frame, const PuLocation& pu, int list_count) {
+    Motion motion;
+    for (int list = 0; list < list_count; ++list) {
+      if (const auto mv = inter_analysis_get_temporal_mv(frame, pu, list)) motion.use(list, *mv);
+    }
+    if (motion.is_inter()) add(motion);
+  }
+
+  // Pairs the list-0 motion of one candidate with the list-1 motion of another (8.5.3.2.4).
+  void add_combined() {
+    const int originals = count_;
+    for (int later = 1; later < originals; ++later) {
+      for (int earlier = 0; earlier < later; ++earlier) {
+        combine(list_[earlier], list_[later]);
+        combine(list_[later], list_[earlier]);
+      }
+    }
+  }
+
+  MergeList filled_with(const Motion& zero) {
+    std::fill(list_.begin() + count_, list_.end(), zero);
+    return list_;
+  }
+
+ private:
+  void add(const Motion& motion) {
+    if (count_ < kMaxNumMergeCand) list_[count_++] = motion;
+  }
+  void combine(const Motion& first, const Motion& second) {
+    if (first.uses(0) && second.uses(1)) add(Motion::bi(first.mv[0], second.mv[1]));
+  }
+
+  MergeList list_;
+  int count_ = 0;
+};
+
+using NeighbourGroup = std::span<const Motion* const>;
+
+// The first vector of the group that points at the picture of `list`.
+std::optional<Mv> unscaled_predictor(NeighbourGroup group, int list) {
+  for (const Motion* motion : group) {
+    if (motion && motion->uses(list)) return motion->mv[list];
+  }
+  return {};
+}
+
+// The vector of the group's first neighbour, scaled if it points at the other list's picture.
+std::optional<Mv> scaled_predictor(NeighbourGroup group, int list, const StorablePicture& picture) {
+  for (const Motion* motion : group) {
+    if (!motion) continue;
+    const int from = motion->uses(list) ? list : 1 - list;
+    return inter_analysis_scale_mv(motion->mv[from], picture.poc_distance[list],
+                                   picture.poc_distance[from]);
+  }
+  return {};
+}
+
+}  // namespace
+
+Mv inter_analysis_scale_mv(Mv mv, int tb, int td) {
+  if (tb == td) return mv;
+  tb = std::clamp(tb, -128, 127);
+  td = std::clamp(td, -128, 127);
+  const int tx = (16384 + std::abs(td) / 2) / td;
+  const int factor = std::clamp((tb * tx + 32) >> 6, -4096, 4095);
+  const auto scale = [factor](int component) {
+    const int product = factor * component;
+    const int magnitude = (std::abs(product) + 127) >> 8;
+    return std::clamp(product < 0 ? -magnitude : magnitude, -32768, 32767);
+  };
+  return {scale(mv.x), scale(mv.y)};
+}
+
+MergeList inter_analysis_build_merge_list(const FrameContext& frame, const PuLocation& pu) {
+  const int log2_region = frame.params.pps.log2_parallel_merge_level;
+  const bool shares_list = log2_region > 2 && pu.cu.size() == 8;
+  const PuLocation owner = shares_list ? PuLocation{pu.cu, PartMode::k2Nx2N, 0, pu.first_pu} : pu;
+
+  SpatialNeighbours neighbours = inter_analysis_locate_neighbours(owner, log2_region);
+  // Merging the second PU with the first would only repeat 2Nx2N.
+  if (owner.index == 1) (is_stacked(owner.part_mode) ? neighbours.b1 : neighbours.a1) = nullptr;
+
+  const bool b_slice = frame.slice.type == SliceType::kB;
+  MergeListBuilder builder;
+  builder.add_spatial(neighbours);
+  builder.add_temporal(frame, owner, b_slice ? 2 : 1);
+  if (!b_slice) return builder.filled_with(Motion::uni(0, {}));
+
+  builder.add_combined();
+  MergeList list = builder.filled_with(Motion::bi({}, {}));
+  if (!allows_bi_prediction(pu.in_cu())) {
+    for (Motion& motion : list) {
+      if (motion.is_bi()) motion = Motion::uni(0, motion.mv[0]);
+    }
+  }
+  return list;
+}
+
+MvPredictors inter_analysis_build_amvp_list(const FrameContext& frame, const PuLocation& pu,
+                                            int list) {
+  const SpatialNeighbours n = inter_analysis_locate_neighbours(pu);
+  const std::array left = {n.a0, n.a1};
+  const std::array above = {n.b0, n.b1, n.b2};
+
+  // At most one spatial predictor is scaled: the left one, or without one the above one.
+  std::optional<Mv> a = unscaled_predictor(left, list);
+  if (!a) a = scaled_predictor(left, list, *frame.picture);
+  std::optional<Mv> b = unscaled_predictor(above, list);
+  if (!a) a = std::exchange(b, scaled_predictor(above, list, *frame.picture));
+
+  MvPredictors predictors{};
+  int count = 0;
+  if (a) predictors[count++] = *a;
+  if (b && b != a) predictors[count++] = *b;
+  if (count < 2) predictors[count] = inter_analysis_get_temporal_mv(frame, pu, list).value_or(Mv{});
+  return predictors;
+}
+
+}  // namespace rizid
