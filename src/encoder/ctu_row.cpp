@@ -1,0 +1,162 @@
+#include "encoder/ctu_row.h"
+
+#include <algorithm>
+
+#include "analysis/cu_quadtree.h"
+#include "cabac/ctu_maps.h"
+#include "cabac/engine.h"
+#include "encoder/row_entropy.h"
+#include "loopfilter/deblock.h"
+#include "loopfilter/sao_decision.h"
+#include "loopfilter/sao_filter.h"
+#include "transform/quant_setup.h"
+
+namespace rizid {
+namespace {
+
+void slice_encoder_start_row_estimator(SliceEncoder& encoder, int row) {
+  const SliceState& slice = encoder.frame.slice;
+  CabacCoder& estimator = encoder.rows[row].estimator;
+  switch (row_start(encoder.params, row)) {
+    case RowStart::kFresh:
+      cabac_init_contexts(estimator, slice.type, slice.qp);
+      [[fallthrough]];
+    case RowStart::kInherited:
+      estimator.bits_q15 = 0;
+      break;
+    case RowStart::kContinued:
+      estimator = encoder.rows[row - 1].estimator;
+      break;
+  }
+}
+
+// All CTUs of a row share one QP.
+void start_row_qp(const SliceEncoder& encoder, CtuCodingContext& coding, int row) {
+  const FrameContext& frame = encoder.frame;
+  if (row_start(encoder.params, row) != RowStart::kContinued) coding.previous_qp = frame.slice.qp;
+  quant_set_qp(coding, encoder.rate_control.enabled
+                           ? rate_control_clamp_ctu_qp(encoder.rate_control, coding.previous_qp,
+                                                       *frame.picture)
+                           : frame.slice.qp);
+}
+
+void slice_encoder_set_ctu_neighbours(FrameContext& frame, CuRecord& root, int col, int row) {
+  const EncoderParams& params = frame.params;
+  const bool left = col > 0;
+  const bool above = !params.starts_slice(row);
+  const bool right = col + 1 < params.ctu_cols();
+  const int size = params.ctu_size();
+  root.neighbours = {.left = left,
+                     .above = above,
+                     .left_samples = std::min(params.coded_height() - row * size, size),
+                     .above_samples = std::min(params.coded_width() - col * size, 2 * size)};
+  cabac_init_ctu_maps(*root.ctu,
+                      {.left = left ? &frame.ctu(col - 1, row) : nullptr,
+                       .above = above ? &frame.ctu(col, row - 1) : nullptr,
+                       .above_right = above && right ? &frame.ctu(col + 1, row - 1) : nullptr,
+                       .above_left = above && left ? &frame.ctu(col - 1, row - 1) : nullptr},
+                      size);
+}
+
+// Makes `root` the root of the CTU's coding quadtree.
+void slice_encoder_setup_ctu(SliceEncoder& encoder, CuRecord& root, int col, int row) {
+  FrameContext& frame = encoder.frame;
+  root.ctu = &frame.ctu(col, row);
+  root.log2_size = encoder.params.config.sizes.log2_ctu;
+  const Position origin = root.ctu->origin;
+  root.source = frame.picture->source().at(origin.x, origin.y);
+  root.reconstruction = frame.reconstruction.at(origin.x, origin.y);
+  slice_encoder_set_ctu_neighbours(frame, root, col, row);
+
+  root.estimator = encoder.rows[row].estimator;
+  root.estimator.analysis_flag = false;
+  root.estimator.bits_q15 &= 0x7fff;  // the fraction alone, so that the counter never wraps
+}
+
+// Both pictures have the aligned size and no gaps between their lines.
+void copy_plane_rows(const Yuv& to, const Yuv& from, int first_line, int lines) {
+  for (const Component c : kComponents) {
+    const int first = first_line >> subsampling(c);
+    std::copy_n(from[c].row(first), (lines >> subsampling(c)) * from[c].stride, to[c].row(first));
+  }
+}
+
+// The loop filters serve only prediction and the choice of SAO parameters, so a picture that
+// needs neither is left as it is.
+void slice_encoder_deblock_ctu_row(SliceEncoder& encoder, int row) {
+  const FrameContext& frame = encoder.frame;
+  const bool sao = frame.slice.flags.sao();
+  if (!sao && !frame.frame->is_referenced()) return;
+
+  const Yuv& target = sao ? frame.deblocked : frame.final_picture;
+  const int size = encoder.params.ctu_size();
+  copy_plane_rows(target, frame.reconstruction, row * size, size);
+  encoder.deblocked_rows.wait_until(row);
+  deblock_ctu_row(frame, target, row);
+  encoder.deblocked_rows.publish(row + 1);
+}
+
+void slice_encoder_sao_ctu_row(SliceEncoder& encoder, int row) {
+  FrameContext& frame = encoder.frame;
+  sao_decide_ctu_row(frame, encoder.rows[row].estimator, row);
+  if (!frame.frame->is_referenced()) return;
+
+  const int size = encoder.params.ctu_size();
+  copy_plane_rows(frame.final_picture, frame.deblocked, row * size, size);
+  sao_filter_ctu_row(frame, row);
+}
+
+}  // namespace
+
+void slice_encoder_wait_reference_rows(const SliceEncoder& encoder, int row) {
+  const EncoderParams& params = encoder.params;
+  const int needed = (row + 1) * params.ctu_size() + params.vertical_search_range;
+  const Frame& frame = *encoder.frame.frame;
+  for (const Frame* reference : {frame.list0_reference, frame.list1_reference}) {
+    if (reference) reference->reconstructed_line.wait_until(needed + 1);
+  }
+}
+
+void slice_encoder_wait_above_right(const SliceEncoder& encoder, int col, int row) {
+  if (row == 0) return;
+  encoder.rows[row - 1].analysed_ctus.wait_until(std::min(col + 2, encoder.params.ctu_cols()));
+}
+
+void slice_encoder_analyze_ctu_row(SliceEncoder& encoder, RowWorkspace& workspace, int row) {
+  const EncoderParams& params = encoder.params;
+  CtuCodingContext& coding = workspace.coding;
+  coding.bind(params, encoder.frame.slice);
+  intra_analysis_bind(workspace.intra, coding);
+  inter_analysis_bind(workspace.inter, coding, encoder.frame);
+  slice_encoder_start_row_estimator(encoder, row);
+  start_row_qp(encoder, coding, row);
+
+  CtuRowState& state = encoder.rows[row];
+  CuRecord& root = coding.cu_records[0];
+  for (int col = 0; col < params.ctu_cols(); ++col) {
+    slice_encoder_wait_above_right(encoder, col, row);
+    slice_encoder_setup_ctu(encoder, root, col, row);
+    analyze_cu_quadtree(coding, workspace.intra, workspace.inter, 0);
+
+    state.estimator = root.estimator;
+    if (root.estimator.analysis_flag) coding.previous_qp = coding.qp;
+    if (hands_contexts_down(params, col, row)) {
+      encoder.rows[row + 1].estimator.contexts = state.estimator.contexts;
+    }
+    if (col + 1 == params.ctu_cols()) encoder.frame.picture->rows[row].qp = coding.qp;
+    state.analysed_ctus.publish(col + 1);
+  }
+  slice_encoder_deblock_ctu_row(encoder, row);
+}
+
+void slice_encoder_finish_ctu_row(SliceEncoder& encoder, int row) {
+  FrameContext& frame = encoder.frame;
+  encoder.filtered_rows.wait_until(row);
+  if (frame.slice.flags.sao()) slice_encoder_sao_ctu_row(encoder, row);
+  if (frame.frame->is_referenced()) slice_encoder_pad_ctu_row(frame, encoder.phase_rows, row);
+  encoder.filtered_rows.publish(row + 1);
+
+  slice_encoder_entropy_code_row(encoder, row);
+}
+
+}  // namespace rizid

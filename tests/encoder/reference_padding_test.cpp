@@ -1,0 +1,49 @@
+#include "encoder/reference_padding.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/picture_fixture.h"
+
+namespace rizid {
+namespace {
+
+// Whatever a block can reach must be what a decoder derives from its clamped coordinates, also
+// where the coded picture is smaller than the aligned one.
+TEST(ReferencePadding, EverySampleInReachIsTheDecoders) {
+  constexpr int kTaps[4][8] = {{0, 0, 0, 64, 0, 0, 0, 0},
+                               {-1, 4, -10, 58, 17, -5, 1, 0},
+                               {-1, 4, -11, 40, 40, -11, 4, -1},
+                               {0, 1, -5, 17, 58, -10, 4, -1}};
+  for (const Position size : {Position{8, 8}, Position{72, 136}, Position{64, 128}}) {
+    PictureFixture fixture(SliceType::kP, size.x, size.y);
+    const auto noise = [](int x, int y) {
+      return uint8_t((x * 7919u + y * y * 104729u) * 2654435761u >> 24);
+    };
+    fixture.paint_reference(0, noise);
+    EXPECT_EQ(fixture.reference_frame(0).reconstructed_line.position(), Frame::kAllLines);
+
+    const StorablePicture& picture = fixture.reference(0);
+    for (int y = -kPhasePlaneReach; y < picture.height + kPhasePlaneReach; ++y) {
+      for (int x = -kPhasePlaneReach; x < picture.width + kPhasePlaneReach; ++x) {
+        const int phase = (x + 5 * y) & 15;
+        int sum = 0;
+        for (int i = 0; i < 64; ++i) {
+          sum += kTaps[phase % 4][i % 8] * kTaps[phase / 4][i / 8] *
+                 noise(std::clamp(x + i % 8 - 3, 0, size.x - 1),
+                       std::clamp(y + i / 8 - 3, 0, size.y - 1));
+        }
+        ASSERT_EQ(picture.phase_planes[phase].view()(x, y), std::clamp((sum + 2048) >> 12, 0, 255))
+            << "phase " << phase << " at " << x << ", " << y;
+      }
+    }
+    for (int y = -kChromaMargin; y < picture.height / 2 + kChromaMargin; ++y) {
+      for (int x = -kChromaMargin; x < picture.width / 2 + kChromaMargin; ++x) {
+        ASSERT_EQ(picture.padded_chroma[1].view()(x, y),
+                  noise(std::clamp(2 * x, 0, size.x - 2), std::clamp(2 * y, 0, size.y - 2)));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rizid
