@@ -1,0 +1,96 @@
+#include "core/frame_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+#include "core/encode_setup.h"
+
+namespace rizid {
+namespace {
+
+std::unique_ptr<EncoderParams> tiny_params(bool b_pyramid) {
+  EncoderConfig config;
+  config.width = config.height = 64;
+  config.frame_rate = 25;
+  config.b_pyramid = b_pyramid;
+  return make_encoder_params(config);
+}
+
+// 'D' stands for an IDR frame.
+Frame& submit(FrameScheduler& scheduler, char letter) {
+  Frame& frame = frame_queue_acquire_free_frame(scheduler);
+  frame.type = letter == 'B' ? SliceType::kB : letter == 'P' ? SliceType::kP : SliceType::kI;
+  frame.idr = letter == 'D';
+  frame_queue_submit(scheduler, frame);
+  return frame;
+}
+
+// Type, display number and references; a reference B frame is starred.
+std::string describe(const Frame& frame) {
+  std::string text = "BPI"[int(frame.type)] + std::to_string(frame.display_number);
+  if (frame.reference_b) text += '*';
+  for (const Frame* reference :
+       {frame.list0_reference, frame.list1_reference, frame.second_list1_reference}) {
+    if (reference) text += ':' + std::to_string(reference->display_number);
+  }
+  if (const int delta = frame.picture->open_gop_delta) text += std::to_string(delta);
+  return text;
+}
+
+TEST(FrameScheduler, OrdersFramesAndGivesThemTheirReferences) {
+  const struct {
+    bool b_pyramid;
+    std::string display;
+    std::string coding;
+  } cases[] = {
+      {false, "DBBPBBP", "I0 P3:0 B1:0:3 B2:0:3 P6:3 B4:3:6 B5:3:6 "},
+      {true, "DBBPP", "I0 P3:0 B1:0:3 B2:0:3 P4:3 "},
+      {true, "DBBBP", "I0 P4:0 B2*:0:4 B1:0:2:4 B3:2:4 "},
+      {true, "DBBBBP", "I0 P5:0 B3*:0:5 B1:0:3:5 B2:0:3:5 B4:3:5 "},
+      {false, "DBB", "I0 P2:0 B1:0:2 "},
+      {true, "DBBBB", "I0 P4:0 B2*:0:4 B1:0:2:4 B3:2:4 "},
+      {false, "DBBDP", "I0 P2:0 B1:0:2 I3 P4:3 "},
+      {true, "DPBBBIPI", "I0 P1:0 I5-4 B2:1:5 B3:1:5 B4:1:5 P6:5 I7 "},
+  };
+  for (const auto& c : cases) {
+    // The smallest pool that the longest run allows, so that frames are reused.
+    FrameScheduler scheduler(*tiny_params(c.b_pyramid), 6);
+    std::string coding;
+    int coded = 0;
+    const auto code_ready_frames = [&] {
+      while (Frame* frame = frame_queue_pop(scheduler)) {
+        EXPECT_EQ(frame->coding_number, coded++);
+        coding += describe(*frame) + ' ';
+        frame_queue_release_references(scheduler, *frame);
+        frame_queue_release(scheduler, *frame);
+      }
+    };
+    for (const char letter : c.display) {
+      submit(scheduler, letter);
+      code_ready_frames();
+    }
+    frame_queue_flush_held(scheduler);
+    code_ready_frames();
+    EXPECT_EQ(coding, c.coding) << c.display;
+    for (const Frame& frame : scheduler.pool) EXPECT_EQ(frame.reference_count, 0) << c.display;
+  }
+}
+
+TEST(FrameScheduler, ReusesAFrameOnlyWhenNothingReferencesIt) {
+  FrameScheduler scheduler(*tiny_params(false), 2);
+  Frame& intra = submit(scheduler, 'D');
+  Frame& predicted = submit(scheduler, 'P');
+  frame_queue_release(scheduler, intra);
+  frame_queue_release(scheduler, predicted);  // still the latest anchor
+
+  auto next =
+      std::async(std::launch::async, [&] { return &frame_queue_acquire_free_frame(scheduler); });
+  EXPECT_EQ(next.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+  frame_queue_release_references(scheduler, predicted);
+  EXPECT_EQ(next.get(), &intra);
+}
+
+}  // namespace
+}  // namespace rizid
