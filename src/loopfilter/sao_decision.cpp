@@ -17,6 +17,7 @@ struct Channel {
   std::span<const Component> components;  // none if the slice has no SAO in them
   double lambda;
   void (*estimate_params)(CabacCoder&, const SaoCtuParams&);
+  bool looks_sideways = true;  // edge classes with neighbours to the left and right are tried
 };
 
 struct SaoContext {
@@ -36,6 +37,12 @@ struct MergeSources {
   const SaoCtuParams* above;
 };
 
+// With CTUs of 16, FFmpeg's decoder applies SAO before it has deblocked the horizontal chroma edges
+// of the CTU to the right. Offsets that depend on those samples would play wrongly there.
+bool chroma_may_look_sideways(const FrameContext& frame) {
+  return frame.params.ctu_size() > 16 || frame.slice.flags.deblocking_disabled;
+}
+
 SaoContext sao_begin_ctu_row(const FrameContext& frame, int row) {
   const SliceState& slice = frame.slice;
   const int qp = frame.ctu(0, row).cus[{0, 0}].qp;
@@ -43,7 +50,7 @@ SaoContext sao_begin_ctu_row(const FrameContext& frame, int row) {
                         slice.lambda_factor * lambda_table[qp], estimate_sao_luma_params};
   const Channel chroma = {std::span(kChromaComponents).first(slice.flags.sao_chroma ? 2 : 0),
                           slice.lambda_factor * lambda_table[chroma_qp_table[qp]],
-                          estimate_sao_chroma_params};
+                          estimate_sao_chroma_params, chroma_may_look_sideways(frame)};
   return {{luma, chroma}, {}};
 }
 
@@ -67,6 +74,7 @@ Candidate sao_decide_channel(const SaoContext& context, const Channel& channel,
   Candidate best = start;
   double best_cost = code(best);
   for (int kind = 0; kind <= kSaoBandKind; ++kind) {
+    if (!channel.looks_sideways && kind != kSaoBandKind && kSaoNeighbours[kind].x != 0) continue;
     Candidate trial = start;
     for (const Component component : channel.components) {
       trial.sao.components[component] =
