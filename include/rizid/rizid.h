@@ -364,8 +364,9 @@ class IMPEGVideoEncoder {
 
   // 46. Makes every later Open continue the stream that these parameter sets belong to: they decide
   // the level, block sizes and coding tools, and each I picture repeats their bytes. Where the PPS
-  // asks for sign data hiding, transform skip, weighted prediction or unequal chroma QP offsets, a
-  // second PPS without them follows, under the next id, and the pictures use that one.
+  // asks for sign data hiding, transform skip, weighted prediction or unequal chroma QP offsets (or
+  // offsets above 6 with a negative tC offset, which not every decoder deblocks alike), a second
+  // PPS without them follows, under the next id, and the pictures use that one.
   // Gives whether they were accepted. A refusal puts the ReasonCode in `headers->vps_size` and
   // withdraws any earlier import. Between Open and Close the call is refused, with kReasonNone, and
   // changes nothing in the encoder. Throws as Open does when memory runs out.

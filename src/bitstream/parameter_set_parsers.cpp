@@ -532,10 +532,17 @@ uint32_t adopt_set(Set& set, std::span<const uint8_t> bytes, std::span<const uin
 
 }  // namespace
 
+// FFmpeg's deblocking filter clips a chroma QP index at 57, which 8.7.2.5.5 does not. Unless the tC
+// offset is negative, both end at the last entry of the tC table.
+int usable_chroma_qp_offset(const PictureParameterSet& pps) {
+  const int highest = pps.pps_tc_offset_div2 < 0 ? 57 - 51 : 12;
+  return std::min({pps.pps_cb_qp_offset, pps.pps_cr_qp_offset, highest});
+}
+
 bool pps_needs_adjusting(const PictureParameterSet& pps) {
   return pps.sign_data_hiding_enabled_flag || pps.transform_skip_enabled_flag ||
          pps.weighted_pred_flag || pps.weighted_bipred_flag ||
-         pps.pps_cb_qp_offset != pps.pps_cr_qp_offset;
+         std::max(pps.pps_cb_qp_offset, pps.pps_cr_qp_offset) != usable_chroma_qp_offset(pps);
 }
 
 uint32_t parse_vps(VideoParameterSet& vps, std::span<const uint8_t> bytes,

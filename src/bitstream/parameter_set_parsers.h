@@ -30,6 +30,9 @@ uint32_t parse_sps(SequenceParameterSet& sps, std::span<const uint8_t> bytes,
 uint32_t parse_pps(PictureParameterSet& pps, std::span<const uint8_t> bytes,
                    const SequenceParameterSet& sps, std::span<const uint8_t>* adopted = nullptr);
 
+// The one offset for Cb and Cr that the encoder codes with under an accepted PPS.
+int usable_chroma_qp_offset(const PictureParameterSet& pps);
+
 // Whether an accepted PPS asks for a tool that the encoder lacks and slices can do without.
 bool pps_needs_adjusting(const PictureParameterSet& pps);
 

@@ -10,6 +10,11 @@ namespace {
 
 using Entry = StRefPicSet::Entry;
 
+// A prediction spends two zero bits on each picture that it drops. Many of them save nothing, and
+// put an emulation prevention byte into the slice header, which libde265 wrongly takes off the
+// entry points.
+constexpr int kMaxSurplusPictures = 5;
+
 // What a prediction can draw on: the pictures of a set, and that set's own picture at delta 0.
 struct Points {
   int count = 0;
@@ -109,7 +114,8 @@ SliceRps choose_slice_rps(const SequenceParameterSet& sps, const StRefPicSet& wa
   if (wanted.num_delta_pocs() < 2) return {.set = wanted};
   for (int i = 0; i < set_count; ++i) {
     const StRefPicSet& reference = sps.st_ref_pic_sets[i];
-    if (reference.num_delta_pocs() < wanted.num_delta_pocs()) continue;
+    const int surplus = reference.num_delta_pocs() - wanted.num_delta_pocs();
+    if (surplus < 0 || surplus > kMaxSurplusPictures) continue;
     if (std::optional<StRefPicSet> predicted = rps_derive_inter_prediction(wanted, reference)) {
       predicted->delta_idx = set_count - i;
       return {.set = *predicted};

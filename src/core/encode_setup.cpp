@@ -111,7 +111,7 @@ std::unique_ptr<EncoderParams> make_encoder_params(const EncoderConfig& settings
                                                    const ImportedParameterSets* imported,
                                                    bool intra_only) {
   if (!picture_size_is_codable(settings)) return nullptr;
-  if (imported && !sps_can_carry(imported->sps, settings, intra_only)) return nullptr;
+  if (imported && !sets_can_carry(*imported, settings, intra_only)) return nullptr;
 
   auto params = std::make_unique<EncoderParams>();
   params->config = settings;

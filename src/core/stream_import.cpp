@@ -113,8 +113,12 @@ uint32_t check_stream_target(const ImportedParameterSets& sets, const EncoderCon
   return kReasonNone;
 }
 
-bool sps_can_carry(const SequenceParameterSet& sps, const EncoderConfig& config, bool intra_only) {
+// An accepted SPS may outgrow its VPS, and decoders order their output by either.
+bool sets_can_carry(const ImportedParameterSets& sets, const EncoderConfig& config,
+                    bool intra_only) {
+  const SequenceParameterSet& sps = sets.sps;
   return picture_fits(sps, config) && ordering_fits(sps.ordering, config, intra_only) &&
+         ordering_fits(sets.vps.ordering, config, intra_only) &&
          poc_length_fits(sps.log2_max_pic_order_cnt_lsb, config.longest_b_run);
 }
 
@@ -125,8 +129,7 @@ PictureParameterSet adjust_imported_pps(const PictureParameterSet& pps) {
   adjusted.pps_pic_parameter_set_id = (pps.pps_pic_parameter_set_id + 1) % kPpsIdCount;
   adjusted.sign_data_hiding_enabled_flag = adjusted.transform_skip_enabled_flag = false;
   adjusted.weighted_pred_flag = adjusted.weighted_bipred_flag = false;
-  adjusted.pps_cb_qp_offset = adjusted.pps_cr_qp_offset =
-      std::min(pps.pps_cb_qp_offset, pps.pps_cr_qp_offset);
+  adjusted.pps_cb_qp_offset = adjusted.pps_cr_qp_offset = usable_chroma_qp_offset(pps);
   adjusted.pps_extension_present_flag = false;  // the extension data are not copied
   return adjusted;
 }

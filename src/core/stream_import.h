@@ -26,8 +26,9 @@ uint32_t read_stream_parameter_sets(ImportedParameterSets& sets, const StreamHea
 uint32_t check_stream_target(const ImportedParameterSets& sets, const EncoderConfig& config,
                              const StreamTarget& target);
 
-// Whether the SPS describes the configured picture and lets a decoder follow the GOP pattern.
-bool sps_can_carry(const SequenceParameterSet& sps, const EncoderConfig& config, bool intra_only);
+// Whether the sets describe the configured picture and let a decoder follow the GOP pattern.
+bool sets_can_carry(const ImportedParameterSets& sets, const EncoderConfig& config,
+                    bool intra_only);
 
 // The PPS that the slices use: `pps` itself or, when it asks for tools that the encoder does not
 // have, one without them under the next id.

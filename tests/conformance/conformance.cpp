@@ -1,6 +1,7 @@
 #include "conformance/conformance.h"
 
 #include "support/decoders.h"
+#include "support/exact_encode.h"
 
 namespace rizid::test {
 
@@ -10,19 +11,12 @@ void expect_decodes(const Stream& stream) {
 }
 
 Recording encode_and_decode(Recorder& recorder, const Settings& settings) {
-  SCOPED_TRACE(testing::Message() << "\n" << settings);
-  const std::optional<Recording> recording = recorder.encode(settings);
-  if (!recording) {
-    ADD_FAILURE() << "Open failed";
-    return {};
-  }
-  EXPECT_EQ(std::ssize(recording->stream), settings.frames);
-  for (const CodedPicture& picture : recording->stream) {
+  Recording recording = expect_exact_encode(recorder, settings);
+  for (const CodedPicture& picture : recording.stream) {
     EXPECT_EQ(picture.output.width, round_up(settings.width, 2));
     EXPECT_EQ(picture.output.height, round_up(settings.height, 2));
   }
-  expect_decodes(recording->stream);
-  return *recording;
+  return recording;
 }
 
 Recording encode_and_decode(const Settings& settings) {

@@ -89,6 +89,11 @@ StRefPicSet predicted_set(int delta_rps, int ref_num_delta_pocs) {
   return set;
 }
 
+Case foreign(const std::string& name, HeaderEdit edit, const Settings& settings = all_pictures(),
+             std::vector<Feature> must_show = {}) {
+  return {name, settings, must_show, edit};
+}
+
 Case rps_case(const char* name, std::vector<StRefPicSet> sets, std::vector<Feature> must_show) {
   return {name, all_pictures(), must_show, [sets](ParameterSets s) {
             s.sps.num_short_term_ref_pic_sets = static_cast<int>(sets.size());
@@ -110,6 +115,14 @@ const Case kRpsCases[] = {
     // Dropping pictures from these gives the wanted sets with a deltaRps of 0.
     rps_case("SupersetsOfTheWantedSets", {explicit_set({-2, -7, 2}), explicit_set({-1, 1, 3, 9})},
              {}),
+    // Predicting from this set would give the slice header zeros enough to need escaping.
+    foreign("FarLargerThanTheWantedSets",
+            [](ParameterSets s) {
+              set_block_sizes(s.sps, {32, 8, 4, 32});
+              s.vps.ordering.max_dec_pic_buffering = s.sps.ordering.max_dec_pic_buffering = 16;
+              s.sps.st_ref_pic_sets[0] =
+                  explicit_set({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+            }),
 };
 
 HrdParameters full_hrd() {
@@ -136,11 +149,6 @@ void set_full_vui(ParameterSets sets) {
   vui.motion_vectors_over_pic_boundaries_flag = true;
   vui.log2_max_mv_length_horizontal = 7;
   vui.log2_max_mv_length_vertical = 6;
-}
-
-Case foreign(const std::string& name, HeaderEdit edit, const Settings& settings = all_pictures(),
-             std::vector<Feature> must_show = {}) {
-  return {name, settings, must_show, edit};
 }
 
 const Case kSpsCases[] = {
@@ -247,6 +255,13 @@ const Case kPpsCases[] = {
     foreign(
         "InitQp51", [](ParameterSets s) { s.pps.init_qp = 51; }, all_pictures({.qp = {0, 30, 40}})),
     foreign("DeblockingOffsets", [](ParameterSets s) { set_deblocking(s.pps, 6, -3, false); }),
+    foreign(
+        "HighestChromaQpWithNegativeTcOffset",
+        [](ParameterSets s) {
+          set_deblocking(s.pps, 0, -4, false);
+          s.pps.pps_cb_qp_offset = s.pps.pps_cr_qp_offset = 12;
+        },
+        all_pictures({.qp = {51, 51, 51}})),
     foreign("DeblockingOverride", [](ParameterSets s) { set_deblocking(s.pps, -2, 6, true); }),
     foreign(
         "DeblockingOffWithOverride", [](ParameterSets s) { set_deblocking(s.pps, 0, 0, true); },

@@ -28,6 +28,10 @@ struct Splice {
     pps = params->pps;
   }
 
+  bool carried(bool intra_only) const {
+    return sets_can_carry({vps, sps, pps, {}}, config, intra_only);
+  }
+
   // Valid until the next call.
   StreamHeaders headers() {
     OutputBitstream stream;
@@ -122,7 +126,7 @@ TEST(StreamImport, TheSpsMustCoverThePicture) {
   const auto fits = [&](int width, int height) {
     splice.config.width = width;
     splice.config.height = height;
-    return sps_can_carry(splice.sps, splice.config, false);
+    return splice.carried(false);
   };
   EXPECT_TRUE(fits(1919, 1079));
   EXPECT_TRUE(fits(1920, 1088));
@@ -132,7 +136,7 @@ TEST(StreamImport, TheSpsMustCoverThePicture) {
   EXPECT_FALSE(fits(1920, 1024));  // the host's planes would end above the last coded line
 }
 
-TEST(StreamImport, TheSpsMustCarryThePattern) {
+TEST(StreamImport, TheVpsAndTheSpsMustCarryThePattern) {
   const struct {
     int b_run;
     bool pyramid, intra_only;
@@ -153,9 +157,12 @@ TEST(StreamImport, TheSpsMustCarryThePattern) {
   for (const auto& c : cases) {
     splice.config.longest_b_run = c.b_run;
     splice.config.b_pyramid = c.pyramid;
-    splice.sps.ordering = {false, c.dpb, c.reorder, c.latency_plus1};
     splice.sps.log2_max_pic_order_cnt_lsb = c.log2_poc;
-    EXPECT_EQ(sps_can_carry(splice.sps, splice.config, c.intra_only), c.fits) << &c - cases;
+    for (SubLayerOrdering* tighter : {&splice.vps.ordering, &splice.sps.ordering}) {
+      splice.vps.ordering = splice.sps.ordering = {false, 16, 8, 0};
+      *tighter = {false, c.dpb, c.reorder, c.latency_plus1};
+      EXPECT_EQ(splice.carried(c.intra_only), c.fits) << &c - cases;
+    }
   }
 }
 
@@ -176,6 +183,10 @@ TEST(StreamImport, APpsIsAdjustedOnlyWhenItAsksForMissingTools) {
   }
   plain.pps_cr_qp_offset = -3;
   EXPECT_EQ(adjust_imported_pps(plain).pps_cb_qp_offset, -3);
+  plain.pps_cb_qp_offset = plain.pps_cr_qp_offset = 7;
+  EXPECT_EQ(adjust_imported_pps(plain).pps_pic_parameter_set_id, 63);
+  plain.pps_tc_offset_div2 = -1;
+  EXPECT_EQ(adjust_imported_pps(plain).pps_cr_qp_offset, 6);
 }
 
 }  // namespace

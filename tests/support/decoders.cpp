@@ -116,10 +116,12 @@ Fault check_with_ffmpeg(const Stream& stream) {
   const std::string log = folder.file("log.txt");
   write_file(input, bytes_of(stream));
 
+  // FFmpeg's guesses at timestamps, which its own muxers may reject, are replaced by a count, and
+  // it is kept from converting the samples when the stream changes its range.
   std::string command = "ffmpeg -nostdin -v error -xerror -err_detect explode";
-  command += " -threads 1 -flags unaligned -f hevc -i " + in_quotes(input);
+  command += " -threads 1 -flags unaligned -r 25 -reinit_filter 0 -f hevc -i " + in_quotes(input);
   command += " -vsync passthrough -f rawvideo " + in_quotes(output);
-  command += " -c copy -bsf:v trace_headers -f null - 2>" + in_quotes(log);
+  command += " -c copy -bsf:v trace_headers,setts=ts=N -f null - 2>" + in_quotes(log);
   const int status = std::system(command.c_str());
   const std::string errors = read_text(log);
   if (status != 0 || !errors.empty()) return "status " + std::to_string(status) + "\n" + errors;

@@ -33,19 +33,19 @@ Picture cropped_final_picture(const FrameContext& frame) {
 }  // namespace
 
 Recorder::Recorder() {
-  encoder_.core().picture_observer = [this](FrameContext& frame) { add_picture(frame); };
-  encoder_.SetOutputCallback(
+  encoder_->core().picture_observer = [this](FrameContext& frame) { add_picture(frame); };
+  encoder_->SetOutputCallback(
       this, [](void* recorder, const uint8_t* data, uint32_t size, uint64_t, int32_t) {
         static_cast<Recorder*>(recorder)->add_access_unit({data, size});
       });
 }
 
 std::optional<Recording> Recorder::encode(const Settings& settings) {
-  apply_settings(encoder_, settings);
-  if (encoder_.Open(0) != kResultOk) return {};
+  apply_settings(*encoder_, settings);
+  if (encoder_->Open(0) != kResultOk) return {};
   for (int number = 0; number < settings.frames; ++number) submit(settings, number);
-  encoder_.Flush();
-  encoder_.Close();
+  encoder_->Flush();
+  encoder_->Close();
   return take_recording();
 }
 
@@ -54,11 +54,11 @@ std::optional<Recording> Recorder::encode(const Settings& settings) {
 Result Recorder::submit(const Settings& settings, int number) {
   uint32_t width = 0;
   uint32_t height = 0;
-  encoder_.GetAlignedPictureSize(&width, &height);
+  encoder_->GetAlignedPictureSize(&width, &height);
   Picture picture(static_cast<int>(width), static_cast<int>(height));
   draw_content(settings.content, number, picture);
   const bool cut = settings.scene_length > 0 && number % settings.scene_length == 0;
-  return encoder_.EncodeFrame(picture.samples.data(), 0, 0, number, 0, cut ? 10 : 0);
+  return encoder_->EncodeFrame(picture.samples.data(), 0, 0, number, 0, cut ? 10 : 0);
 }
 
 Recording Recorder::take_recording() {

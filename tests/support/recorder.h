@@ -1,6 +1,7 @@
 // Encodes through the public interface while watching from the inside.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -21,7 +22,7 @@ class Recorder {
  public:
   Recorder();
 
-  IMPEGVideoEncoder& encoder() { return encoder_; }
+  IMPEGVideoEncoder& encoder() { return *encoder_; }
 
   // Applies the settings, opens, submits every picture, flushes and closes. Empty when Open fails.
   std::optional<Recording> encode(const Settings& settings);
@@ -38,7 +39,8 @@ class Recorder {
   std::mutex mutex_;
   Recording recording_;
   size_t delivered_ = 0;
-  RIZIDVideoEncoder encoder_;  // last, so that its threads end before the rest goes
+  // Last, so that its threads end before the rest goes.
+  std::unique_ptr<RIZIDVideoEncoder, EncoderDeleter> encoder_{new RIZIDVideoEncoder};
 };
 
 }  // namespace rizid::test
