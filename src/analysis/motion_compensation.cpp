@@ -40,8 +40,8 @@ FilterInput filter_input(const InterAnalysisContext& context, const Rect& block,
                          const Motion& motion, int list, Component c) {
   const StorablePicture& reference = *context.frame->references[list];
   const ReferencePosition at = clipped_position(context, block, motion.mv[list]);
-  if (c == kLuma) return {reference.phase_planes[0].view().at(at.x, at.y), at.fx, at.fy};
-  return {reference.padded_chroma[c - kCb].view().at(at.x >> 1, at.y >> 1), at.fx + 4 * (at.x & 1),
+  if (c == kLuma) return {reference.phase_planes[0].at(at.x, at.y), at.fx, at.fy};
+  return {reference.padded_chroma[c - kCb].at(at.x >> 1, at.y >> 1), at.fx + 4 * (at.x & 1),
           at.fy + 4 * (at.y & 1)};
 }
 

@@ -129,7 +129,7 @@ class MotionSearch {
   // became `best`, if any did.
   template <size_t kCount>
   int try_around(Mv centre, const std::array<Mv, kCount>& offsets, Point& best) const {
-    const ConstPlane middle = task_.reference.phase_planes[0].view().at(
+    const ConstPlane middle = task_.reference.phase_planes[0].at(
         task_.block.x + (centre.x >> 2), task_.block.y + (centre.y >> 2));
     std::array<const uint8_t*, kCount> blocks;
     for (size_t i = 0; i < kCount; ++i) blocks[i] = &middle(offsets[i].x >> 2, offsets[i].y >> 2);

@@ -1,10 +1,8 @@
 // Reading blocks of a reference picture at quarter-sample positions.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
-#include "kernels/interpolation.h"
 #include "records/geometry.h"
 #include "records/motion.h"
 #include "records/storable_picture.h"
@@ -32,17 +30,18 @@ struct ReferencePosition {
   int phase() const { return 4 * fy + fx; }
 };
 
+// Interpolates from plane 0 what the block's phase plane would hold.
+void interpolate_luma_block(Plane to, const StorablePicture& reference, ReferencePosition at,
+                            int width, int height);
+
 // The 8-bit luma prediction of a block: a view of its phase plane or, if the picture keeps no such
 // plane, of `spare`, into which it is interpolated.
 inline ConstPlane luma_reference_block(const StorablePicture& reference, ReferencePosition at,
                                        int width, int height, Plane spare) {
-  if (const PaddedPlane& plane = reference.phase_planes[at.phase()]) {
-    return plane.view().at(at.x, at.y);
+  if (at.phase() < reference.phase_planes.count()) {
+    return reference.phase_planes[at.phase()].at(at.x, at.y);
   }
-  BlockBuffer<int16_t> intermediate;
-  interp_luma_block(intermediate.view(), reference.phase_planes[0].view().at(at.x, at.y), at.fx,
-                    at.fy, width, height);
-  interp_round_16_to_8(spare, intermediate.view(), width, height);
+  interpolate_luma_block(spare, reference, at, width, height);
   return spare;
 }
 

@@ -50,7 +50,7 @@ Plane16 window_plane(const PhaseRows& window, int fx, int line) {
 }
 
 Plane phase_plane(const StorablePicture& picture, int fx, int fy, int line) {
-  return picture.phase_planes[4 * fy + fx].view().at(-kPhasePlaneReach, line);
+  return picture.phase_planes[4 * fy + fx].at(-kPhasePlaneReach, line);
 }
 
 // Fills the window below its carried lines, and the planes without a vertical phase.
@@ -96,10 +96,10 @@ void slice_encoder_pad_ctu_row(const FrameContext& frame, PhaseRows& window, int
   const Lines coded = {row * params.ctu_size(),
                        last ? params.coded_height() : (row + 1) * params.ctu_size()};
 
-  copy_rows_to_padded_plane(picture.phase_planes[0].view(), frame.final_picture[kLuma], coded, 0,
+  copy_rows_to_padded_plane(picture.phase_planes[0], frame.final_picture[kLuma], coded, 0,
                             params);
   for (const Component c : kChromaComponents) {
-    copy_rows_to_padded_plane(picture.padded_chroma[c - kCb].view(), frame.final_picture[c], coded,
+    copy_rows_to_padded_plane(picture.padded_chroma[c - kCb], frame.final_picture[c], coded,
                               1, params);
   }
 

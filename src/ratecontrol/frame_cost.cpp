@@ -28,7 +28,7 @@ bool is_inner_block(const FrameCostEstimator& estimator, int col, int row) {
 }  // namespace
 
 int frame_cost_estimate_frame(const FrameCostEstimator& estimator, StorablePicture& picture) {
-  const ConstPlane luma = picture.half_resolution_luma.view();
+  const ConstPlane luma = picture.half_resolution_luma[0];
   int64_t inner_cost = 0;
   for (int row = 0; row < estimator.rows; ++row) {
     int64_t row_cost = 0;

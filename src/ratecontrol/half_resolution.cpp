@@ -43,7 +43,7 @@ void extend_plane_borders(Plane plane, int width, int height, int margin) {
 }  // namespace
 
 void build_half_resolution_luma(StorablePicture& picture) {
-  const Plane half = picture.half_resolution_luma.view();
+  const Plane half = picture.half_resolution_luma[0];
   const int width = picture.width / 2;
   const int height = picture.height / 2;
   downsample_luma_2x2(half, picture.source()[kLuma], width, height);

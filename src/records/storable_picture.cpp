@@ -4,12 +4,14 @@
 
 namespace rizid {
 
-PaddedPlane::PaddedPlane(int width, int height, int margin, const char* name) {
-  // Kernels load whole vectors, which in the last row may reach past the margin.
-  constexpr size_t kOverreach = 64;
-  const int stride = width + 2 * margin;
-  samples_ = get_mem1Dnew<uint8_t>(size_t(stride) * size_t(height + 2 * margin) + kOverreach, name);
-  view_ = Plane{samples_.get(), stride}.at(margin, margin);
+PaddedPlanes::PaddedPlanes(int count, int width, int height, int margin, const char* name)
+    : count_(count) {
+  const ptrdiff_t stride = width + 2 * margin;
+  // An odd number of cache lines apart, the same block of each plane falls into other cache sets.
+  constexpr ptrdiff_t kLine = kMemoryAlignment;
+  spacing_ = ((stride * (height + 2 * margin) / kLine + 1) | 1) * kLine;
+  samples_ = get_mem1Dnew<uint8_t>(count * spacing_, name);
+  first_ = Plane{samples_.get(), stride}.at(margin, margin);
 }
 
 std::unique_ptr<StorablePicture> alloc_storable_picture(const EncoderParams& params) {
@@ -22,16 +24,12 @@ std::unique_ptr<StorablePicture> alloc_storable_picture(const EncoderParams& par
   picture->source_frame = get_mem1Dnew<uint8_t>(size_t(width) * size_t(height) * 3 / 2);
   if (config.bitrate > 0) {
     picture->half_resolution_luma =
-        PaddedPlane(width / 2, height / 2, kLumaMargin, "alloc_storable_picture : p_low_y_buf");
+        PaddedPlanes(1, width / 2, height / 2, kLumaMargin, "alloc_storable_picture : p_low_y_buf");
   }
   picture->rows = std::vector<RowRate>(params.ctu_rows());
   picture->motion_map = get_mem2D<Motion>(height / 4, width / 4);
-  for (int phase = 0; phase < (config.all_subpel_planes ? 16 : 4); ++phase) {
-    picture->phase_planes[phase] = PaddedPlane(width, height, kLumaMargin);
-  }
-  for (PaddedPlane& plane : picture->padded_chroma) {
-    plane = PaddedPlane(width / 2, height / 2, kChromaMargin);
-  }
+  picture->phase_planes = PaddedPlanes(config.all_subpel_planes ? 16 : 4, width, height, kLumaMargin);
+  picture->padded_chroma = PaddedPlanes(2, width / 2, height / 2, kChromaMargin);
   return picture;
 }
 

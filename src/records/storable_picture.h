@@ -16,19 +16,21 @@ namespace rizid {
 // How far the phase planes reach beyond the aligned picture: the margin less the filter's taps.
 inline constexpr int kPhasePlaneReach = kLumaMargin - 4;
 
-// A plane with a margin on all four sides.
-class PaddedPlane {
+// Planes of one size, each with a margin on all four sides, in one block of memory.
+class PaddedPlanes {
  public:
-  PaddedPlane() = default;
-  PaddedPlane(int width, int height, int margin, const char* name = "get_mem1Dnew");
+  PaddedPlanes() = default;
+  PaddedPlanes(int count, int width, int height, int margin, const char* name = "get_mem1Dnew");
 
-  explicit operator bool() const { return samples_ != nullptr; }
+  int count() const { return count_; }
   // Starts at the picture's top-left sample; negative positions reach into the margin.
-  Plane view() const { return view_; }
+  Plane operator[](int index) const { return {first_.data + index * spacing_, first_.stride}; }
 
  private:
+  int count_ = 0;
+  ptrdiff_t spacing_ = 0;
   AlignedArray<uint8_t> samples_;
-  Plane view_;
+  Plane first_;
 };
 
 // Rate control's values for one CTU row. The rows of a picture are entropy-coded at the same time,
@@ -48,12 +50,12 @@ struct StorablePicture {
   int height = 0;
 
   AlignedArray<uint8_t> source_frame;  // in the layout of the host's input
-  PaddedPlane half_resolution_luma;    // only with rate control
+  PaddedPlanes half_resolution_luma;   // one plane, and only with rate control
 
   // What later pictures predict from. Phase plane 4 * fy + fx is the luma at quarter-sample offset
   // (fx, fy), so plane 0 is the final picture itself. Planes 4 to 15 may be absent.
-  std::array<PaddedPlane, 16> phase_planes;
-  std::array<PaddedPlane, 2> padded_chroma;
+  PaddedPlanes phase_planes;
+  PaddedPlanes padded_chroma;  // Cb, Cr
   Array2D<Motion> motion_map;  // per 4x4 unit; not written in I pictures
 
   SliceType slice_type = SliceType::kI;

@@ -32,13 +32,13 @@ TEST(ReferencePadding, EverySampleInReachIsTheDecoders) {
                  noise(std::clamp(x + i % 8 - 3, 0, size.x - 1),
                        std::clamp(y + i / 8 - 3, 0, size.y - 1));
         }
-        ASSERT_EQ(picture.phase_planes[phase].view()(x, y), std::clamp((sum + 2048) >> 12, 0, 255))
+        ASSERT_EQ(picture.phase_planes[phase](x, y), std::clamp((sum + 2048) >> 12, 0, 255))
             << "phase " << phase << " at " << x << ", " << y;
       }
     }
     for (int y = -kChromaMargin; y < picture.height / 2 + kChromaMargin; ++y) {
       for (int x = -kChromaMargin; x < picture.width / 2 + kChromaMargin; ++x) {
-        ASSERT_EQ(picture.padded_chroma[1].view()(x, y),
+        ASSERT_EQ(picture.padded_chroma[1](x, y),
                   noise(std::clamp(2 * x, 0, size.x - 2), std::clamp(2 * y, 0, size.y - 2)));
       }
     }

@@ -13,7 +13,7 @@ namespace {
 TEST(HalfResolutionLuma, AveragesDownThenAcrossAndRepeatsItsEdges) {
   const auto picture = make_noise_picture(*make_params(192, 128, 6, 1));
   const ConstPlane source = picture->source()[kLuma];
-  const ConstPlane half = picture->half_resolution_luma.view();
+  const ConstPlane half = picture->half_resolution_luma[0];
   const auto average = [](int a, int b) { return (a + b + 1) >> 1; };
   for (int y = -kLumaMargin; y < 64 + kLumaMargin; ++y) {
     for (int x = -kLumaMargin; x < 96 + kLumaMargin; ++x) {
@@ -38,7 +38,7 @@ TEST(FrameCost, RowsCountEveryCodedBlockAndTheTotalOnlyTheInnerOnes) {
     const auto cost_of_blocks = [&](int row, int first, int end) {
       int cost = 0;
       for (int col = first; col < end; ++col) {
-        const ConstPlane block = picture->half_resolution_luma.view().at(col * size, row * size);
+        const ConstPlane block = picture->half_resolution_luma[0].at(col * size, row * size);
         cost += intra_analysis_lowres_cost(block, size) + 5;
       }
       return cost;
