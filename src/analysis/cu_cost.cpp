@@ -3,7 +3,6 @@
 #include <array>
 
 #include "cabac/ctu_syntax.h"
-#include "kernels/distortion.h"
 #include "transform/cu_residual.h"
 
 namespace rizid {
@@ -22,11 +21,8 @@ constexpr auto kChromaWeights = [] {
 
 double score_candidate(const CtuCodingContext& coding, const CuRecord& cu, CuCandidate& candidate,
                        double limit) {
-  const auto error = [&](Component c) {
-    const int size = cu.size() >> subsampling(c);
-    return ssd_wxh(cu.source[c], candidate.reconstruction()[c], size, size);
-  };
-  const double distortion = error(kLuma) + kChromaWeights[coding.qp] * (error(kCb) + error(kCr));
+  const auto& error = candidate.distortion;
+  const double distortion = error[kLuma] + kChromaWeights[coding.qp] * (error[kCb] + error[kCr]);
   if (distortion > limit) return distortion;
 
   CabacCoder& estimator = candidate.estimator;

@@ -33,7 +33,7 @@ double analyze_cu_pb_slice(CtuCodingContext& coding, IntraAnalysisContext& intra
   const CuDecision& decision = cu.best().decision;
   const bool has_residual = inter.fast_mode ? decision.cbf(kLuma, 0) : decision.root_cbf();
 
-  if (has_residual && analyze_intra_cu(intra, cu, cu.trial()) != kMaxCost) {
+  if (has_residual && analyze_intra_cu(intra, cu, cu.trial(), inter_cost) != kMaxCost) {
     const double intra_cost = analyze_cu_rd_cost(coding, cu, cu.trial(), inter_cost);
     if (intra_cost <= inter_cost) {
       cu.accept_trial();

@@ -45,8 +45,9 @@ double mode_cost(IntraAnalysisContext& context, const CuRecord& cu, int mode, do
                            prediction,
                            {context.trial.reconstruction, size},
                            {context.trial.levels, size}};
-      level_sum += transform_quant_tu_chroma_intra_fast(coding, tu, cu.log2_size - 1).level_sum;
-      distortion += ssd_wxh(tu.source, tu.reconstruction, size, size);
+      const TuResult coded = transform_quant_tu_chroma_intra_fast(coding, tu, cu.log2_size - 1);
+      level_sum += coded.level_sum;
+      distortion += coded.distortion;
     }
     cost = distortion + level_price * level_sum;
     if (cost >= limit) break;
@@ -94,6 +95,7 @@ void analyze_intra_chroma_mode_split(IntraAnalysisContext& context, const CuReco
   const Plane prediction = {context.trial.prediction, size};
   for (const Component c : kChromaComponents) {
     ReferenceSides& sides = context.chroma_sides[c - kCb];
+    candidate.distortion[c] = 0;
     for (int i = 0; i < 4; ++i) {
       // Reconstructed in the picture, where the next quadrant looks for its neighbours.
       const auto [x, y] = z_order_position(i, size);
@@ -102,8 +104,9 @@ void analyze_intra_chroma_mode_split(IntraAnalysisContext& context, const CuReco
       intra_analysis_build_reference(sides, tu.reconstruction, size,
                                      quadrant_neighbours(cu.neighbours, cu.size(), i), c);
       intra_analysis_predict_mode(prediction, sides, size, mode, false);
-      candidate.decision.tu_cbf[c] |=
-          transform_quant_tu_chroma_intra(*context.coding, tu, cu.log2_size - 2).cbf() << i;
+      const TuResult coded = transform_quant_tu_chroma_intra(*context.coding, tu, cu.log2_size - 2);
+      candidate.decision.tu_cbf[c] |= coded.cbf() << i;
+      candidate.distortion[c] += coded.distortion;
     }
     copy_block_wxh(candidate.reconstruction()[c], cu.reconstruction[c], 2 * size, 2 * size);
   }

@@ -35,9 +35,10 @@ double try_nxn(IntraAnalysisContext& context, const CuRecord& cu, CuCandidate& c
                                   reconstruction.at(at.x, at.y), levels.at(at.x, at.y)};
     const IntraLumaChoice choice = analyze_intra_luma_mode(context, cu, block);
     modes[i] = choice.mode;
-    cbf |= choice.cbf << i;
+    cbf |= choice.coded.cbf() << i;
     fill_block_u8_nxn(cu.ctu->intra_modes.from(cu.at + at), choice.mode.mode, size / 4);
-    distortion += ssd_wxh(cu.source[kLuma].at(at.x, at.y), block.reconstruction, size, size);
+    distortion += choice.coded.distortion;
+    if (distortion >= cost) return cost;
   }
 
   const int bits = estimate_intra_luma_bits(cu.estimator, modes, cbf, levels, cu.log2_size - 1);
@@ -47,6 +48,7 @@ double try_nxn(IntraAnalysisContext& context, const CuRecord& cu, CuCandidate& c
   candidate.decision.part_mode = PartMode::kNxN;
   candidate.decision.luma_modes = modes;
   candidate.decision.tu_cbf[kLuma] = cbf;
+  candidate.distortion[kLuma] = distortion;
   copy_block_wxh(candidate.reconstruction()[kLuma], reconstruction, cu.size(), cu.size());
   copy_levels(candidate.levels()[kLuma], levels, cu.size());
   return nxn_cost;
@@ -54,7 +56,8 @@ double try_nxn(IntraAnalysisContext& context, const CuRecord& cu, CuCandidate& c
 
 }  // namespace
 
-double analyze_intra_cu(IntraAnalysisContext& context, const CuRecord& cu, CuCandidate& candidate) {
+double analyze_intra_cu(IntraAnalysisContext& context, const CuRecord& cu, CuCandidate& candidate,
+                        double rival_cost) {
   if (cu.log2_size > context.coding->params->config.sizes.log2_max_tu) return kMaxCost;
 
   CuDecision& decision = candidate.decision;
@@ -67,10 +70,16 @@ double analyze_intra_cu(IntraAnalysisContext& context, const CuRecord& cu, CuCan
                                                          candidate.levels()[kLuma]});
   if (whole.cost == kMaxCost) return kMaxCost;
   decision.luma_modes[0] = whole.mode;
-  decision.tu_cbf[kLuma] = whole.cbf;
+  decision.tu_cbf[kLuma] = whole.coded.cbf();
+  candidate.distortion[kLuma] = whole.coded.distortion;
 
   const double cost =
       tries_nxn(context, cu) ? try_nxn(context, cu, candidate, whole.cost) : whole.cost;
+
+  // The CU costs at least what its luma does. The bits of the luma count towards that only if they
+  // were estimated just as they will be for the CU.
+  const bool bits_count = whole.exact && decision.part_mode == PartMode::k2Nx2N;
+  if ((bits_count ? cost : candidate.distortion[kLuma]) > rival_cost) return kMaxCost;
 
   if (has_split_intra_chroma(decision)) {
     analyze_intra_chroma_mode_split(context, cu, candidate);

@@ -3,9 +3,7 @@
 #include "analysis/intra_mode_ranking.h"
 #include "cabac/ctu_syntax.h"
 #include "kernels/block_copy.h"
-#include "kernels/distortion.h"
 #include "transform/cu_residual.h"
-#include "transform/tu_residual.h"
 
 namespace rizid {
 namespace {
@@ -60,25 +58,24 @@ IntraLumaChoice analyze_intra_luma_mode(IntraAnalysisContext& context, const CuR
     const TuBlocks& tu = first ? chosen : spare;
     intra_analysis_predict_luma(prediction, context.reference, size, mode);
     const TuResult coded = transform_quant_tu_luma_intra_fast(coding, tu, block.log2_size);
-    const uint32_t distortion = ssd_wxh(source, tu.reconstruction, size, size);
-    if (distortion >= best.cost) continue;
+    if (coded.distortion >= best.cost) continue;
 
     const IntraLumaMode signalled = IntraLumaMode::signalled(mode, mpms);
     const int bits = estimate_intra_luma_bits(cu.estimator, {&signalled, 1}, coded.cbf(), tu.levels,
                                               block.log2_size);
-    const double cost = distortion + coding.lambda * bits;
+    const double cost = coded.distortion + coding.lambda * bits;
     if (cost >= best.cost) continue;
 
-    best = {cost, signalled, coded.cbf(), coded.exact};
+    best = {cost, signalled, coded, coded.exact};
     if (!first) {
       copy_block_wxh(chosen.reconstruction, tu.reconstruction, size, size);
-      copy_levels(chosen.levels, tu.levels, size);
+      if (coded.cbf()) copy_levels(chosen.levels, tu.levels, size);
     }
   }
 
   if (!best.exact) {
     intra_analysis_predict_luma(prediction, context.reference, size, best.mode.mode);
-    best.cbf = transform_quant_tu_luma_intra(coding, chosen, block.log2_size).cbf();
+    best.coded = transform_quant_tu_luma_intra(coding, chosen, block.log2_size);
   }
   return best;
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/intra_analysis_context.h"
 #include "records/cu_record.h"
+#include "transform/tu_residual.h"
 
 namespace rizid {
 
@@ -17,8 +18,8 @@ struct IntraLumaBlock {
 struct IntraLumaChoice {
   double cost = kMaxCost;  // kMaxCost: no mode was chosen and nothing was coded
   IntraLumaMode mode;
-  bool cbf = false;
-  bool exact = true;  // `cost` is that of the coded block, not of a saturated trial
+  TuResult coded;     // as the block is left
+  bool exact = true;  // `cost` belongs to that coding, not to a trial whose transform saturated
 };
 
 // The three most probable modes of the block at `at` (8.4.2).

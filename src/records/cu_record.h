@@ -32,8 +32,9 @@ struct Neighbours {
 // the picture and a loser needs no undoing.
 struct CuCandidate {
   CuDecision decision;
-  CabacCoder estimator;  // after the candidate's syntax
-  bool exact = true;     // the fast transforms, if used, gave what the exact ones would
+  std::array<uint32_t, 3> distortion{};  // the squared error of each plane
+  CabacCoder estimator;                  // after the candidate's syntax
+  bool exact = true;  // the fast transforms, if used, gave what the exact ones would
 
   Yuv prediction() { return Yuv::packed(prediction_, size(), size()); }
   Yuv reconstruction() { return Yuv::packed(reconstruction_, size(), size()); }

@@ -18,6 +18,7 @@ void code_plane(CtuCodingContext& context, const ConstYuv& source, CuCandidate& 
   const Plane16 levels = candidate.levels()[c];
 
   uint16_t cbf = 0;
+  uint32_t distortion = 0;
   for (int i = 0; i < tiling.count(c); ++i) {
     const auto [x, y] = z_order_position(i, 1 << log2_size);
     const TuResult result =
@@ -25,9 +26,11 @@ void code_plane(CtuCodingContext& context, const ConstYuv& source, CuCandidate& 
                 {source[c].at(x, y), prediction.at(x, y), reconstruction.at(x, y), levels.at(x, y)},
                 log2_size);
     cbf |= result.cbf() << i;
+    distortion += result.distortion;
     candidate.exact &= result.exact;
   }
   candidate.decision.tu_cbf[c] = cbf;
+  candidate.distortion[c] = distortion;
 }
 
 template <TuDriver kLumaDriver, TuDriver kChromaDriver>

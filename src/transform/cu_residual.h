@@ -12,9 +12,9 @@ constexpr bool has_split_intra_chroma(const CuDecision& decision) {
   return decision.part_mode == PartMode::kNxN && decision.log2_size > 3;
 }
 
-// Turns the candidate's prediction into its levels, its reconstruction, its coded-block flags and
-// its skip flag. The intra analysis has coded the luma of an intra CU, and split chroma, already;
-// those stay as they are.
+// Turns the candidate's prediction into its levels, its reconstruction and distortion, its
+// coded-block flags and its skip flag. The intra analysis has coded the luma of an intra CU, and
+// split chroma, already; those stay as they are.
 void transform_quant_cu(CtuCodingContext& context, const ConstYuv& source, CuCandidate& candidate);
 
 // The same for an inter CU with the fast transforms. Notes in the candidate whether that made a

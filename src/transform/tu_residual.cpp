@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "kernels/distortion.h"
 #include "kernels/simd.h"
 #include "transform/forward_transform.h"
 #include "transform/inverse_transform.h"
@@ -81,27 +82,32 @@ void reconstruct(const TuBlocks& blocks, const TuKind& kind, int16_t* block, Ext
   }
 }
 
-// Expects cleared levels, and leaves the reconstruction alone if they stay zero.
+// Leaves the reconstruction alone if there are no levels.
 template <int N>
 TuResult code_residual(CtuCodingContext& context, const TuBlocks& blocks, const TuKind& kind) {
   const auto& [step, negligible] = kThresholds<N>[context.slice->type == SliceType::kI][kind.qp];
   int16_t* block = context.coef_block;
   const ResidualEnergy energy = form_residual<N>(block, blocks.source, blocks.prediction);
-  if (energy.total <= negligible.residual) return {};
+  TuResult result = {.distortion = static_cast<uint32_t>(energy.total)};
+  if (energy.total <= negligible.residual) return result;
 
   const TransformedColumns columns = transform<N>(context, kind, energy, negligible.column);
+  result.exact = columns.exact;
   const Extent extent = significant_extent<N>(block, columns.count, step.dead_zone);
-  if (extent.columns == 0) return {0, columns.exact};
+  if (extent.columns == 0) return result;
 
-  const uint32_t level_sum = quant<N>(block, extent, blocks.levels,
-                                      &kind.scales.quant[QuantTables::offset(log2_of(N))], step);
-  if (level_sum != 0) reconstruct<N>(blocks, kind, block, extent, level_sum);
-  return {level_sum, columns.exact};
+  clear_levels<N>(blocks.levels);
+  result.level_sum = quant<N>(block, extent, blocks.levels,
+                              &kind.scales.quant[QuantTables::offset(log2_of(N))], step);
+  if (!result.cbf()) return result;
+
+  reconstruct<N>(blocks, kind, block, extent, result.level_sum);
+  result.distortion = ssd_wxh(blocks.source, blocks.reconstruction, N, N);
+  return result;
 }
 
 template <int N>
 TuResult code_tu(CtuCodingContext& context, const TuBlocks& blocks, const TuKind& kind) {
-  clear_levels<N>(blocks.levels);
   const TuResult result = code_residual<N>(context, blocks, kind);
   if (!result.cbf()) copy_prediction<N>(blocks.reconstruction, blocks.prediction);
   return result;

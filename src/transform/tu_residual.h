@@ -19,14 +19,15 @@ struct TuBlocks {
 };
 
 struct TuResult {
-  uint32_t level_sum = 0;  // of the magnitudes
-  bool exact = true;       // if set, the exact driver has the same outcome
+  uint32_t level_sum = 0;   // of the magnitudes
+  uint32_t distortion = 0;  // the squared error of the reconstruction
+  bool exact = true;        // if set, the exact driver has the same outcome
 
   bool cbf() const { return level_sum != 0; }
 };
 
-// Every driver writes all of the TU's levels and its reconstruction, at the context's QP. Luma TUs
-// have a `log2_size` of 2 to 5, chroma TUs of 2 to 4.
+// Every driver writes the TU's reconstruction, at the context's QP, and all of its levels unless
+// they are all zero. Luma TUs have a `log2_size` of 2 to 5, chroma TUs of 2 to 4.
 TuResult transform_quant_tu_luma_intra(CtuCodingContext&, const TuBlocks&, int log2_size);
 TuResult transform_quant_tu_luma_inter(CtuCodingContext&, const TuBlocks&, int log2_size);
 TuResult transform_quant_tu_chroma_intra(CtuCodingContext&, const TuBlocks&, int log2_size);

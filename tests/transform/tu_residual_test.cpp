@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "kernels/distortion.h"
+#include "transform/quant.h"
 #include "transform/quant_setup.h"
 #include "transform/scalar_forms.h"
 #include "transform/test_blocks.h"
@@ -68,8 +70,10 @@ class TuDriver : public testing::TestWithParam<Driver> {
     Outcome<N> expected, actual;
     const TuResult result = driver.code(*context, actual.blocks(input), log2_of(N));
     EXPECT_EQ(result.level_sum, code_plainly<N>(expected.blocks(input), driver.fast));
-    EXPECT_EQ(actual.levels.elements, expected.levels.elements);
     EXPECT_EQ(actual.reconstruction.elements, expected.reconstruction.elements);
+    EXPECT_EQ(result.distortion, ssd_wxh(input.source.view(), expected.reconstruction.view(), N, N));
+    if (!result.cbf()) clear_levels<N>(actual.levels.view());  // which need not have been written
+    EXPECT_EQ(actual.levels.elements, expected.levels.elements);
 
     if (!driver.fast || N < 16 || amplitude < 48) {
       EXPECT_TRUE(result.exact);
