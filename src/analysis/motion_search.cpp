@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 
 #include "kernels/distortion.h"
@@ -11,8 +10,7 @@
 namespace rizid {
 namespace {
 
-constexpr int kSubSampleSteps = 2;  // at half samples, and again at quarter samples
-// Full samples by which the last hexagon, the square and those steps can overrun the limits.
+// Full samples by which the last hexagon, the square and the diamonds can overrun the limits.
 constexpr int kSearchMargin = 5;
 
 // The distinct values of max(1, round(2^((QP - 12) / 6))), one for each cost table.
@@ -34,54 +32,77 @@ constexpr auto kTableOfQp = [] {
 // In quarter samples. Each step of the hexagon brings three new points into view: those of the
 // direction just taken and of the directions on either side.
 constexpr std::array<Mv, 6> kHexagon = {{{-8, 0}, {-4, 8}, {4, 8}, {8, 0}, {4, -8}, {-4, -8}}};
+constexpr auto kHexagonArcs = [] {  // by their first direction
+  std::array<std::array<Mv, 3>, 6> arcs;
+  for (int i = 0; i < 6; ++i) arcs[i] = {kHexagon[i], kHexagon[(i + 1) % 6], kHexagon[(i + 2) % 6]};
+  return arcs;
+}();
 constexpr std::array<Mv, 4> kSquareFirstHalf = {{{-4, -4}, {-4, 0}, {-4, 4}, {0, -4}}};
 constexpr std::array<Mv, 4> kSquareSecondHalf = {{{0, 4}, {4, -4}, {4, 0}, {4, 4}}};
-// Up, down, left, right: direction ^ 1 is the way back.
-constexpr std::array<Mv, 4> kDiamond = {{{0, -1}, {0, 1}, {-1, 0}, {1, 0}}};
+
+// Up, down, left and right; after a step, all of them but the way back.
+struct Diamond {
+  std::array<Mv, 4> all;
+  std::array<std::array<Mv, 3>, 4> after;
+
+  explicit constexpr Diamond(int radius)
+      : all{{{0, -radius}, {0, radius}, {-radius, 0}, {radius, 0}}} {
+    for (int i = 0; i < 4; ++i) std::remove_copy(all.begin(), all.end(), after[i].begin(), -all[i]);
+  }
+};
+constexpr Diamond kHalfSampleDiamond(2);
+constexpr Diamond kQuarterSampleDiamond(1);
+
+// What vectors cost against one predictor. No searched vector is longer than half the table's
+// reach, but a scaled predictor can be; it is priced as if it ended there.
+class CentredMvCosts {
+ public:
+  CentredMvCosts(const MvCostTables::Table& table, Mv predictor)
+      : x_(centred_on(table, predictor.x)), y_(centred_on(table, predictor.y)) {}
+
+  uint32_t operator()(Mv mv) const { return x_[mv.x] + y_[mv.y]; }
+
+ private:
+  static const uint16_t* centred_on(const MvCostTables::Table& table, int component) {
+    constexpr int kLongest = MvCostTables::kReach / 2;
+    return &table[MvCostTables::kReach - std::clamp(component, -kLongest, kLongest)];
+  }
+
+  const uint16_t* x_;
+  const uint16_t* y_;
+};
+
+enum class Measure { kSad, kSatd };
 
 constexpr int kNoDirection = -1;
 
 class MotionSearch {
  public:
   MotionSearch(MotionSearchContext& context, const MotionSearchTask& task)
-      : context_(context), task_(task), sad_(sad_kernel_for(task.block.width)) {}
+      : context_(context),
+        task_(task),
+        mv_costs_{
+            {{*context.mv_costs, task.predictors[0]}, {*context.mv_costs, task.predictors[1]}}} {}
 
   MotionSearchResult run() {
     const Point start = best_start();
     const Point full_sample = search_square(search_hexagon(nearest_full_sample(start)));
     const Point best =
         motion_search_refine_subpel(full_sample.cost <= start.cost ? full_sample : start);
-    const int mvp_idx = motion_search_choose_mvp_idx(best.mv);
-    return {best.mv, mvp_idx, cost_against(task_.predictors[mvp_idx], best.mv), best.cost};
+    return {best.mv, motion_search_choose_mvp_idx(best.mv), motion_search_mv_cost(best.mv),
+            best.cost};
   }
 
  private:
   struct Point {
     Mv mv;
     uint32_t cost = kMaxDistortion;
-
-    // Ties stay with the earlier point.
-    bool improve(Mv other, uint32_t other_cost) {
-      if (other_cost >= cost) return false;
-      *this = {other, other_cost};
-      return true;
-    }
   };
 
-  uint32_t cost_against(Mv predictor, Mv mv) const {
-    const auto component = [this](int difference) {
-      return (*context_.mv_costs)[std::min(std::abs(difference), MvCostTables::kMaxDistance)];
-    };
-    return component(mv.x - predictor.x) + component(mv.y - predictor.y);
-  }
-
   uint32_t motion_search_mv_cost(Mv mv) const {
-    return std::min(cost_against(task_.predictors[0], mv), cost_against(task_.predictors[1], mv));
+    return std::min(mv_costs_[0](mv), mv_costs_[1](mv));
   }
-
-  int motion_search_choose_mvp_idx(Mv mv) const {
-    return cost_against(task_.predictors[0], mv) > cost_against(task_.predictors[1], mv);
-  }
+  int motion_search_choose_mvp_idx(Mv mv) const { return mv_costs_[0](mv) > mv_costs_[1](mv); }
 
   ConstPlane block_at(Mv mv) const {
     const Rect& block = task_.block;
@@ -89,13 +110,54 @@ class MotionSearch {
                                 block.height, context_.spare.view());
   }
 
-  uint32_t sad_cost(Mv mv) const {
-    return sad_(task_.source, block_at(mv), task_.block.height) + motion_search_mv_cost(mv);
+  template <Measure kMeasure>
+  uint32_t distortion(Mv mv) const {
+    constexpr auto kKernel = kMeasure == Measure::kSad ? sad_wxh : satd_wxh;
+    return kKernel(task_.source, block_at(mv), task_.block.width, task_.block.height);
   }
 
-  uint32_t satd_cost(Mv mv) const {
-    return satd_wxh(task_.source, block_at(mv), task_.block.width, task_.block.height) +
-           motion_search_mv_cost(mv);
+  template <Measure kMeasure>
+  Point measured(Mv mv) const {
+    return {mv, distortion<kMeasure>(mv) + motion_search_mv_cost(mv)};
+  }
+
+  template <Measure kMeasure, size_t kCount>
+  std::array<uint32_t, kCount> distortions(const std::array<Mv, kCount>& mvs) const {
+    const PaddedPlanes& planes = task_.reference.phase_planes;
+    std::array<const uint8_t*, kCount> blocks;
+    bool ready_made = kMeasure == Measure::kSad;
+    for (size_t i = 0; ready_made && i < kCount; ++i) {
+      const auto at = ReferencePosition::of(task_.block, mvs[i]);
+      ready_made = at.phase() < planes.count();
+      if (ready_made) blocks[i] = &planes[at.phase()](at.x, at.y);
+    }
+    if (ready_made) {
+      constexpr auto kKernel = std::get<kCount - 3>(std::pair{&sad_x3, &sad_x4});
+      return kKernel(task_.source, blocks, planes[0].stride, task_.block.width, task_.block.height);
+    }
+    std::array<uint32_t, kCount> values;
+    for (size_t i = 0; i < kCount; ++i) values[i] = distortion<kMeasure>(mvs[i]);
+    return values;
+  }
+
+  // Makes the cheapest point around `centre` the best one if it is cheaper; ties stay with the
+  // earlier point. Returns the index of the point taken, or kNoDirection.
+  template <Measure kMeasure = Measure::kSad, size_t kCount>
+  int try_around(Mv centre, const std::array<Mv, kCount>& offsets, Point& best) const {
+    std::array<Mv, kCount> mvs;
+    for (size_t i = 0; i < kCount; ++i) mvs[i] = centre + offsets[i];
+    const std::array<uint32_t, kCount> values = distortions<kMeasure>(mvs);
+
+    // With the index in its low bits, the lowest cost is found without a branch to mispredict.
+    constexpr int kIndexBits = 3;
+    uint32_t lowest = best.cost << kIndexBits;
+    for (uint32_t i = 0; i < kCount; ++i) {
+      lowest =
+          std::min(lowest, (values[i] + motion_search_mv_cost(mvs[i])) << kIndexBits | (i + 1));
+    }
+    const int taken = static_cast<int>(lowest % (1 << kIndexBits)) - 1;
+    if (taken != kNoDirection) best = {mvs[taken], lowest >> kIndexBits};
+    return taken;
   }
 
   // The limits cross when an imported stream allows next to no motion; the upper one then holds.
@@ -112,7 +174,7 @@ class MotionSearch {
       const Mv mv = clamp_to_limits(candidate);
       if (std::find(tried.begin(), tried_end, mv) != tried_end) return;
       *tried_end++ = mv;
-      best.improve(mv, sad_cost(mv));
+      if (const Point point = measured<Measure::kSad>(mv); point.cost < best.cost) best = point;
     };
     for (const Mv predictor : task_.predictors) evaluate(predictor);
     evaluate({});
@@ -122,37 +184,13 @@ class MotionSearch {
 
   Point nearest_full_sample(Point point) const {
     const Mv mv = {(point.mv.x + 2) & ~3, (point.mv.y + 2) & ~3};
-    return mv == point.mv ? point : Point{mv, sad_cost(mv)};
-  }
-
-  // Measures full-sample points around `centre` together. Returns the index of the one that
-  // became `best`, if any did.
-  template <size_t kCount>
-  int try_around(Mv centre, const std::array<Mv, kCount>& offsets, Point& best) const {
-    const ConstPlane middle = task_.reference.phase_planes[0].at(
-        task_.block.x + (centre.x >> 2), task_.block.y + (centre.y >> 2));
-    std::array<const uint8_t*, kCount> blocks;
-    for (size_t i = 0; i < kCount; ++i) blocks[i] = &middle(offsets[i].x >> 2, offsets[i].y >> 2);
-    constexpr auto kKernel = std::get<kCount - 3>(std::pair{&sad_x3, &sad_x4});
-    const auto sads =
-        kKernel(task_.source, blocks, middle.stride, task_.block.width, task_.block.height);
-
-    int winner = kNoDirection;
-    for (size_t i = 0; i < kCount; ++i) {
-      const Mv mv = centre + offsets[i];
-      if (sads[i] < best.cost && best.improve(mv, sads[i] + motion_search_mv_cost(mv))) {
-        winner = static_cast<int>(i);
-      }
-    }
-    return winner;
+    return mv == point.mv ? point : measured<Measure::kSad>(mv);
   }
 
   // Tries three neighbouring directions from `first` on; returns the one taken, if any.
   int try_hexagon_arc(Mv centre, int first, Point& best) const {
-    const std::array arc = {kHexagon[first % 6], kHexagon[(first + 1) % 6],
-                            kHexagon[(first + 2) % 6]};
-    const int winner = try_around(centre, arc, best);
-    return winner == kNoDirection ? kNoDirection : (first + winner) % 6;
+    const int taken = try_around(centre, kHexagonArcs[first % 6], best);
+    return taken == kNoDirection ? kNoDirection : (first + taken) % 6;
   }
 
   Point search_hexagon(const Point start) const {
@@ -174,45 +212,37 @@ class MotionSearch {
     return best;
   }
 
-  template <class Cost>
-  Point search_diamond(Point best, int radius, Cost cost_at) const {
-    int way_back = kNoDirection;
-    for (int step = 0; step < kSubSampleSteps; ++step) {
-      const Mv centre = best.mv;
-      int taken = kNoDirection;
-      for (int direction = 0; direction < 4; ++direction) {
-        if (direction == way_back) continue;
-        const Mv mv = centre + Mv{radius * kDiamond[direction].x, radius * kDiamond[direction].y};
-        if (best.improve(mv, cost_at(mv))) taken = direction;
-      }
-      if (taken == kNoDirection) break;
-      way_back = taken ^ 1;
-    }
+  // At most two steps.
+  template <Measure kMeasure>
+  Point search_diamond(Point best, const Diamond& diamond) const {
+    const int taken = try_around<kMeasure>(best.mv, diamond.all, best);
+    if (taken != kNoDirection) try_around<kMeasure>(best.mv, diamond.after[taken], best);
     return best;
   }
 
   Point motion_search_refine_subpel(Point start) const {
-    const auto by_sad = [this](Mv mv) { return sad_cost(mv); };
-    const auto by_satd = [this](Mv mv) { return satd_cost(mv); };
-    const Point half = search_diamond(start, 2, by_sad);
-    return context_.sad_only ? search_diamond(half, 1, by_sad)
-                             : search_diamond({half.mv, satd_cost(half.mv)}, 1, by_satd);
+    using enum Measure;
+    const Point half = search_diamond<kSad>(start, kHalfSampleDiamond);
+    return context_.sad_only
+               ? search_diamond<kSad>(half, kQuarterSampleDiamond)
+               : search_diamond<kSatd>(measured<kSatd>(half.mv), kQuarterSampleDiamond);
   }
 
   MotionSearchContext& context_;
   const MotionSearchTask& task_;
-  const SadKernel sad_;
+  const std::array<CentredMvCosts, 2> mv_costs_;  // per predictor
 };
 
 }  // namespace
 
 void motion_search_build_mv_cost_tables(MvCostTables& tables) {
-  for (int distance = 0; distance <= MvCostTables::kMaxDistance; ++distance) {
+  constexpr int kReach = MvCostTables::kReach;
+  for (int distance = 0; distance <= kReach; ++distance) {
     // Rounded from double precision, the logarithm is the same with every math library.
     const auto logarithm = static_cast<float>(std::log(distance + 1.0));
     const float bits = distance == 0 ? 0.718f : 2 * logarithm / 0.6931472f + 0.718f + 1.0f;
     for (size_t i = 0; i < kMotionLambdas.size(); ++i) {
-      tables.tables[i][distance] =
+      tables.tables[i][kReach + distance] = tables.tables[i][kReach - distance] =
           static_cast<uint16_t>(bits * static_cast<float>(kMotionLambdas[i]) + 0.5f);
     }
   }

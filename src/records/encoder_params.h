@@ -16,7 +16,7 @@ struct SliceRows {
 };
 
 // Everything that is fixed for one encode: filled when it opens, then read by all threads without
-// locks. About a megabyte, so keep it off the stack.
+// locks. About two megabytes, so keep it off the stack.
 struct EncoderParams {
   EncoderConfig config;
   VideoParameterSet vps;

@@ -5,11 +5,12 @@
 
 namespace rizid {
 
-// What one component of a motion vector costs, by its distance from the predictor in quarter
-// samples: one table for each distinct motion lambda. Read-only while an encode runs.
+// What one component of a motion vector costs: entry `kReach` + d is for a difference of d quarter
+// samples from the predictor. One table for each distinct motion lambda; read-only during an
+// encode.
 struct MvCostTables {
-  static constexpr int kMaxDistance = 16384;
-  using Table = std::array<uint16_t, kMaxDistance + 1>;
+  static constexpr int kReach = 16384;
+  using Table = std::array<uint16_t, 2 * kReach + 1>;
 
   std::array<Table, 29> tables;
 };

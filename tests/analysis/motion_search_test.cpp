@@ -28,8 +28,8 @@ TEST(MvCostTables, FollowTheLambdaOfEachQp) {
   for (int qp = 0; qp <= kMaxQp; ++qp) {
     const double lambda = std::max(1.0, std::floor(std::exp2((qp - 12) / 6.0) + 0.5));
     motion_search_set_lambda(*context, fixture.params->mv_cost_tables, qp);
-    EXPECT_EQ((*context->mv_costs)[0], int(0.718 * lambda + 0.5)) << qp;
-    EXPECT_EQ((*context->mv_costs)[7], int(7.718 * lambda + 0.5)) << qp;
+    EXPECT_EQ((*context->mv_costs)[MvCostTables::kReach], int(0.718 * lambda + 0.5)) << qp;
+    EXPECT_EQ((*context->mv_costs)[MvCostTables::kReach - 7], int(7.718 * lambda + 0.5)) << qp;
   }
   EXPECT_EQ(context->mv_costs->back(), 2704);
 }
@@ -56,13 +56,13 @@ TEST(MotionSearch, TakesTheCheaperPredictorAndTheFirstOnTies) {
   EXPECT_EQ(search(fixture, {{{8, 7}, {8, 9}}}).mvp_idx, 0);
 }
 
-TEST(MotionSearch, PredictorsBeyondTheCostTableCostItsLastEntry) {
+TEST(MotionSearch, PredictorsBeyondTheCostTableAreReadInsideIt) {
   PictureFixture fixture(SliceType::kP);
   fixture.paint_reference(0, landscape);
   fixture.paint_source(landscape);
   const MotionSearchResult found = search(fixture, {{{32767, -32768}, {-32768, 32767}}}, 51);
   EXPECT_EQ(found.mv, Mv(0, 0));
-  EXPECT_EQ(found.mv_cost, 2 * 2704u);
+  EXPECT_EQ(found.mv_cost, 2 * 2522u);
 }
 
 TEST(MotionSearch, StaysInsideTheDownwardRange) {
