@@ -12,7 +12,7 @@ namespace rizid {
 // A window of lines filtered at the three horizontal phases. It slides down the picture, small
 // enough to stay in the cache until the vertical pass has read it.
 struct PhaseRows {
-  explicit PhaseRows(int aligned_width);
+  explicit PhaseRows(int coded_width);
 
   int width;
   Array3D<int16_t> samples;  // [phase][line][x]

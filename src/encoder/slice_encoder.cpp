@@ -26,7 +26,7 @@ SliceEncoder::SliceEncoder(FrameContext& frame_context, RateControl& controller)
       rate_control(controller),
       rows(params.ctu_rows()),
       substreams(params.config.wavefront ? params.ctu_rows() : 1),
-      phase_rows(params.config.aligned_width()) {
+      phase_rows(params.coded_width()) {
   // A byte per luma sample holds all but noise at low QPs, for which a substream grows.
   const size_t ctus = params.ctu_count() / (substreams.size() * params.slice_count);
   const size_t usual = ctus * params.ctu_size() * params.ctu_size();

@@ -67,7 +67,7 @@ class PictureFixture {
   void paint_reference(int list, Luma luma) {
     paint(frame->final_picture, luma);
     bind(frames_[list]);
-    PhaseRows window(params->config.aligned_width());
+    PhaseRows window(params->coded_width());
     for (int row = 0; row < params->ctu_rows(); ++row)
       slice_encoder_pad_ctu_row(*frame, window, row);
     bind(frames_[2]);
