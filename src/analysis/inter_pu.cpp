@@ -12,6 +12,7 @@ struct PuAnalysis {
   const PuLocation& pu;
   Rect block;  // in the picture
   ConstPlane source;
+  MotionNeighbours neighbours;
 
   uint32_t distortion(const Motion& motion) const {
     return inter_analysis_candidate_distortion(context, source, block, motion);
@@ -22,7 +23,8 @@ struct PuAnalysis {
 // reference may not be coded yet; the range counts full samples and is held against quarters.
 InterPuChoice inter_analysis_choose_merge(const PuAnalysis& analysis) {
   const FrameContext& frame = *analysis.context.frame;
-  const MergeList candidates = inter_analysis_build_merge_list(frame, analysis.pu);
+  const MergeList candidates =
+      inter_analysis_build_merge_list(frame, analysis.pu, analysis.neighbours);
 
   InterPuChoice best;
   for (uint8_t index = 0; index < candidates.size(); ++index) {
@@ -45,7 +47,7 @@ MotionSearchResult inter_analysis_search_pu_list(const PuAnalysis& analysis, int
   const FrameContext& frame = *context.frame;
   const bool seeded = context.list_count == 1 || analysis.pu.cu.depth > 0;
   const MotionSearchTask task = {*frame.references[list], analysis.source, analysis.block,
-                                 inter_analysis_build_amvp_list(frame, analysis.pu, list),
+                                 inter_analysis_build_amvp_list(frame, analysis.neighbours, list),
                                  seeded ? seeds.of_list(list) : std::span<const Mv>{}};
   const MotionSearchResult found = motion_search_run(context.search, task);
   unit.mvp_idx[list] = static_cast<uint8_t>(found.mvp_idx);
@@ -83,8 +85,8 @@ InterPuChoice inter_analysis_choose_direction(const PuAnalysis& analysis,
 InterPuChoice analyze_inter_pu(InterAnalysisContext& context, const PuLocation& pu,
                                const SearchSeeds& seeds) {
   const Rect rect = pu.in_cu();
-  const PuAnalysis analysis = {context, pu, pu.in_picture(),
-                               pu.cu.source[kLuma].at(rect.x, rect.y)};
+  const PuAnalysis analysis = {context, pu, pu.in_picture(), pu.cu.source[kLuma].at(rect.x, rect.y),
+                               inter_analysis_locate_neighbours(*context.frame, pu)};
 
   InterPuChoice merged = inter_analysis_choose_merge(analysis);
   merged.mvs = pu.cu.seed;

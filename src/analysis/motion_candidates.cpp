@@ -9,30 +9,43 @@
 namespace rizid {
 namespace {
 
-// Null where there is no inter-predicted neighbour.
-struct SpatialNeighbours {
-  const Motion* a0;  // below left
-  const Motion* a1;  // left
-  const Motion* b0;  // above right
-  const Motion* b1;  // above
-  const Motion* b2;  // above left
-};
-
-// Neighbours that share a square of 2^log2_region samples with the PU's top-left sample count as
-// absent, which with the smallest region, 4x4, is never so.
-SpatialNeighbours inter_analysis_locate_neighbours(const PuLocation& pu, int log2_region = 2) {
+// `at` is relative to the CU.
+const Motion* spatial_neighbour(const PuLocation& pu, Position at) {
   const CuRecord& cu = pu.cu;
-  const Rect rect = pu.in_cu();
-  const Position origin = cu.at + Position{rect.x, rect.y};
-  const Rect cu_area = {cu.at.x, cu.at.y, cu.size(), cu.size()};
-  const auto neighbour = [&](int dx, int dy) -> const Motion* {
-    const Position at = origin + Position{dx, dy};
-    if (((at.x ^ origin.x) | (at.y ^ origin.y)) >> log2_region == 0) return nullptr;
-    if (cu_area.contains(at)) return &pu.first_pu;
-    return cu.ctu->cus[at].intra ? nullptr : &cu.ctu->motion_at(at);
+  if (Rect{0, 0, cu.size(), cu.size()}.contains(at)) return &pu.first_pu;
+  return cu.ctu->cus[cu.at + at].intra ? nullptr : &cu.ctu->motion_at(cu.at + at);
+}
+
+// Calls visit(neighbour, its position relative to the CU) for each of the five.
+template <class Visit>
+void for_each_spatial(MotionNeighbours& n, const Rect& pu, Visit visit) {
+  const int right = pu.x + pu.width;
+  const int bottom = pu.y + pu.height;
+  visit(n.a0, Position{pu.x - 1, bottom});
+  visit(n.a1, Position{pu.x - 1, bottom - 1});
+  visit(n.b0, Position{right, pu.y - 1});
+  visit(n.b1, Position{right - 1, pu.y - 1});
+  visit(n.b2, Position{pu.x - 1, pu.y - 1});
+}
+
+// PUs of one parallel merge region do not merge with each other, and those of an 8x8 CU all take
+// the neighbours of the whole CU. Returns the PU whose neighbours these now are.
+PuLocation apply_merge_region(const FrameContext& frame, const PuLocation& pu,
+                              MotionNeighbours& n) {
+  const int log2_region = frame.params.pps.log2_parallel_merge_level;
+  if (log2_region == 2) return pu;
+
+  const PuLocation owner =
+      pu.cu.size() == 8 ? PuLocation{pu.cu, PartMode::k2Nx2N, 0, pu.first_pu} : pu;
+  n = inter_analysis_locate_neighbours(frame, owner);
+  const Rect rect = owner.in_cu();
+  const auto region_of = [&](Position at) {
+    return Position{(pu.cu.at.x + at.x) >> log2_region, (pu.cu.at.y + at.y) >> log2_region};
   };
-  return {neighbour(-1, rect.height), neighbour(-1, rect.height - 1), neighbour(rect.width, -1),
-          neighbour(rect.width - 1, -1), neighbour(-1, -1)};
+  for_each_spatial(n, rect, [&](const Motion*& neighbour, Position at) {
+    if (region_of(at) == region_of({rect.x, rect.y})) neighbour = nullptr;
+  });
+  return owner;
 }
 
 // The collocated picture keeps the motion of the top-left unit of each 16x16 block.
@@ -40,8 +53,7 @@ const Motion& collocated_motion(const StorablePicture& collocated, int x, int y)
   return collocated.motion()(x >> 4 << 2, y >> 4 << 2);
 }
 
-std::optional<Mv> inter_analysis_get_temporal_mv(const FrameContext& frame, const PuLocation& pu,
-                                                 int list) {
+Motion inter_analysis_get_temporal_mv(const FrameContext& frame, const PuLocation& pu) {
   const EncoderParams& params = frame.params;
   const StorablePicture& collocated = *frame.references[0];
   if (!params.sps.sps_temporal_mvp_enabled_flag || collocated.slice_type == SliceType::kI)
@@ -61,14 +73,18 @@ std::optional<Mv> inter_analysis_get_temporal_mv(const FrameContext& frame, cons
   if (!motion.is_inter()) return {};
 
   // Every B picture here has a reference that follows it, which selects list 1.
-  const int from = motion.is_bi() && frame.slice.type == SliceType::kB ? 1 : motion.first_list();
-  return inter_analysis_scale_mv(motion.mv[from], frame.picture->poc_distance[list],
-                                 collocated.poc_distance[from]);
+  const bool b_slice = frame.slice.type == SliceType::kB;
+  const int from = motion.is_bi() && b_slice ? 1 : motion.first_list();
+  const auto scaled_to = [&](int list) {
+    return inter_analysis_scale_mv(motion.mv[from], frame.picture->poc_distance[list],
+                                   collocated.poc_distance[from]);
+  };
+  return b_slice ? Motion::bi(scaled_to(0), scaled_to(1)) : Motion::uni(0, scaled_to(0));
 }
 
 class MergeListBuilder {
  public:
-  void add_spatial(const SpatialNeighbours& n) {
+  void add_neighbours(const MotionNeighbours& n) {
     const auto differs = [](const Motion* motion, const Motion* other) {
       return motion && (!other || *motion != *other);
     };
@@ -77,14 +93,7 @@ class MergeListBuilder {
     if (differs(n.b0, n.b1)) add(*n.b0);
     if (differs(n.a0, n.a1)) add(*n.a0);
     if (count_ < 4 && differs(n.b2, n.a1) && differs(n.b2, n.b1)) add(*n.b2);
-  }
-
-  void add_temporal(const FrameContext& frame, const PuLocation& pu, int list_count) {
-    Motion motion;
-    for (int list = 0; list < list_count; ++list) {
-      if (const auto mv = inter_analysis_get_temporal_mv(frame, pu, list)) motion.use(list, *mv);
-    }
-    if (motion.is_inter()) add(motion);
+    if (n.temporal.is_inter()) add(n.temporal);
   }
 
   // Pairs the list-0 motion of one candidate with the list-1 motion of another (8.5.3.2.4).
@@ -152,20 +161,24 @@ Mv inter_analysis_scale_mv(Mv mv, int tb, int td) {
   return {scale(mv.x), scale(mv.y)};
 }
 
-MergeList inter_analysis_build_merge_list(const FrameContext& frame, const PuLocation& pu) {
-  const int log2_region = frame.params.pps.log2_parallel_merge_level;
-  const bool shares_list = log2_region > 2 && pu.cu.size() == 8;
-  const PuLocation owner = shares_list ? PuLocation{pu.cu, PartMode::k2Nx2N, 0, pu.first_pu} : pu;
+MotionNeighbours inter_analysis_locate_neighbours(const FrameContext& frame, const PuLocation& pu) {
+  MotionNeighbours neighbours;
+  for_each_spatial(neighbours, pu.in_cu(), [&](const Motion*& neighbour, Position at) {
+    neighbour = spatial_neighbour(pu, at);
+  });
+  neighbours.temporal = inter_analysis_get_temporal_mv(frame, pu);
+  return neighbours;
+}
 
-  SpatialNeighbours neighbours = inter_analysis_locate_neighbours(owner, log2_region);
+MergeList inter_analysis_build_merge_list(const FrameContext& frame, const PuLocation& pu,
+                                          MotionNeighbours neighbours) {
+  const PuLocation owner = apply_merge_region(frame, pu, neighbours);
   // Merging the second PU with the first would only repeat 2Nx2N.
   if (owner.index == 1) (is_stacked(owner.part_mode) ? neighbours.b1 : neighbours.a1) = nullptr;
 
-  const bool b_slice = frame.slice.type == SliceType::kB;
   MergeListBuilder builder;
-  builder.add_spatial(neighbours);
-  builder.add_temporal(frame, owner, b_slice ? 2 : 1);
-  if (!b_slice) return builder.filled_with(Motion::uni(0, {}));
+  builder.add_neighbours(neighbours);
+  if (frame.slice.type == SliceType::kP) return builder.filled_with(Motion::uni(0, {}));
 
   builder.add_combined();
   MergeList list = builder.filled_with(Motion::bi({}, {}));
@@ -177,11 +190,10 @@ MergeList inter_analysis_build_merge_list(const FrameContext& frame, const PuLoc
   return list;
 }
 
-MvPredictors inter_analysis_build_amvp_list(const FrameContext& frame, const PuLocation& pu,
-                                            int list) {
-  const SpatialNeighbours n = inter_analysis_locate_neighbours(pu);
-  const std::array left = {n.a0, n.a1};
-  const std::array above = {n.b0, n.b1, n.b2};
+MvPredictors inter_analysis_build_amvp_list(const FrameContext& frame,
+                                            const MotionNeighbours& neighbours, int list) {
+  const std::array left = {neighbours.a0, neighbours.a1};
+  const std::array above = {neighbours.b0, neighbours.b1, neighbours.b2};
 
   // At most one spatial predictor is scaled: the left one, or without one the above one.
   std::optional<Mv> a = unscaled_predictor(left, list);
@@ -192,8 +204,8 @@ MvPredictors inter_analysis_build_amvp_list(const FrameContext& frame, const PuL
   MvPredictors predictors{};
   int count = 0;
   if (a) predictors[count++] = *a;
-  if (b && b != a) predictors[count++] = *b;
-  if (count < 2) predictors[count] = inter_analysis_get_temporal_mv(frame, pu, list).value_or(Mv{});
+  if (b && (count == 0 || *b != predictors[0])) predictors[count++] = *b;
+  if (count < 2) predictors[count] = neighbours.temporal.mv[list];  // zero if there is none
   return predictors;
 }
 

@@ -27,10 +27,24 @@ struct PuLocation {
 
 using MergeList = std::array<Motion, kMaxNumMergeCand>;
 
-MergeList inter_analysis_build_merge_list(const FrameContext& frame, const PuLocation& pu);
+// The motion around a PU in space and time, gathered once for all its candidate lists.
+struct MotionNeighbours {
+  // Null where there is no inter-predicted neighbour.
+  const Motion* a0;  // below left
+  const Motion* a1;  // left
+  const Motion* b0;  // above right
+  const Motion* b1;  // above
+  const Motion* b2;  // above left
+  Motion temporal;   // scaled to each list of the slice; uses no list if there is none
+};
 
-MvPredictors inter_analysis_build_amvp_list(const FrameContext& frame, const PuLocation& pu,
-                                            int list);
+MotionNeighbours inter_analysis_locate_neighbours(const FrameContext& frame, const PuLocation& pu);
+
+MergeList inter_analysis_build_merge_list(const FrameContext& frame, const PuLocation& pu,
+                                          MotionNeighbours neighbours);
+
+MvPredictors inter_analysis_build_amvp_list(const FrameContext& frame,
+                                            const MotionNeighbours& neighbours, int list);
 
 // A vector that spans the POC distance `td`, stretched to span `tb`.
 Mv inter_analysis_scale_mv(Mv mv, int tb, int td);

@@ -15,16 +15,20 @@ constexpr Motion l0(int x, int y = 0) { return Motion::uni(0, {x, y}); }
 constexpr Motion l1(int x, int y = 0) { return Motion::uni(1, {x, y}); }
 constexpr Motion bi(int x0, int x1) { return Motion::bi({x0, 0}, {x1, 0}); }
 
+constexpr Motion kFirstPu = l0(99);
+
 MergeList merge_list(PictureFixture& fixture, PartMode mode = PartMode::k2Nx2N, int index = 0,
                      Position at = kCu, int log2_size = 4) {
-  return inter_analysis_build_merge_list(*fixture.frame,
-                                         {fixture.cu(at, log2_size), mode, index, l0(99)});
+  const FrameContext& frame = *fixture.frame;
+  const PuLocation pu = {fixture.cu(at, log2_size), mode, index, kFirstPu};
+  return inter_analysis_build_merge_list(frame, pu, inter_analysis_locate_neighbours(frame, pu));
 }
 
 MvPredictors amvp_list(PictureFixture& fixture, int list, PartMode mode = PartMode::k2Nx2N,
                        int index = 0) {
-  return inter_analysis_build_amvp_list(*fixture.frame, {fixture.cu(kCu, 4), mode, index, l0(99)},
-                                        list);
+  const FrameContext& frame = *fixture.frame;
+  const PuLocation pu = {fixture.cu(kCu, 4), mode, index, kFirstPu};
+  return inter_analysis_build_amvp_list(frame, inter_analysis_locate_neighbours(frame, pu), list);
 }
 
 TEST(MergeList, ComparesOnlyTheStandardsPairs) {
