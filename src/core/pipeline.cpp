@@ -12,13 +12,22 @@
 
 namespace rizid {
 
+namespace {
+
+// Handing the rows to a lone worker would gain nothing, so the frame thread then codes them itself.
+bool uses_row_workers(const EncoderConfig& config) {
+  return config.wavefront && config.row_workers > 1;
+}
+
+}  // namespace
+
 // A thread that codes whole pictures, one at a time.
 struct FrameThread {
   FrameThread(const EncoderParams& params, RateControl& rate_control, int thread_index)
       : index(thread_index),
         context(params),
         slice_encoder(context, rate_control),
-        row_jobs(params.config.wavefront ? params.ctu_rows() : 0) {}
+        row_jobs(uses_row_workers(params.config) ? params.ctu_rows() : 0) {}
 
   const int index;
   FrameContext context;
@@ -32,7 +41,7 @@ namespace {
 
 void pipeline_row_job(SliceEncoder& encoder, RowWorkspace& workspace, int row) {
   slice_encoder_analyze_row_job(encoder, workspace, row);
-  slice_encoder_finish_row_job(encoder, workspace, row);
+  slice_encoder_finish_row_job(encoder, row);
 }
 
 void bind_row_jobs(Pipeline& pipeline, FrameThread& thread) {
@@ -69,7 +78,7 @@ void pipeline_encode_frame(Pipeline& pipeline, FrameThread& thread) {
     pipeline_write_parameter_sets(thread.stream, context, pipeline.imported);
   }
   slice_encoder_setup_frame(thread.slice_encoder);
-  const int64_t bits = pipeline.params->config.wavefront
+  const int64_t bits = uses_row_workers(pipeline.params->config)
                            ? pipeline_encode_wavefront(pipeline, thread)
                            : pipeline_encode_slices(pipeline, thread);
   if (pipeline.rate_control.enabled) rate_control_end_frame(pipeline.rate_control, context, bits);
@@ -137,14 +146,14 @@ Pipeline::Pipeline(std::unique_ptr<const EncoderParams> encoder_params, int pool
     frame_threads.push_back(std::make_unique<FrameThread>(*params, rate_control, index));
     bind_row_jobs(*this, *frame_threads.back());
   }
-  workspaces.resize(config.wavefront ? config.row_workers : config.frame_threads);
+  workspaces.resize(uses_row_workers(config) ? config.row_workers : config.frame_threads);
   for (auto& workspace : workspaces) workspace = std::make_unique<RowWorkspace>();
 }
 
 Pipeline::~Pipeline() { pipeline_stop(*this); }
 
 void pipeline_start(Pipeline& pipeline) {
-  if (pipeline.params->config.wavefront) thread_pool_start(pipeline.row_workers);
+  if (uses_row_workers(pipeline.params->config)) thread_pool_start(pipeline.row_workers);
   for (const auto& owner : pipeline.frame_threads) {
     FrameThread& thread = *owner;
     worker_thread_start(thread.worker, [&pipeline, &thread] {

@@ -63,7 +63,7 @@ struct Pipeline {
   OutputThread output;
   std::vector<std::unique_ptr<FrameThread>> frame_threads;
   std::vector<std::unique_ptr<RowWorkspace>> workspaces;  // one for each thread that analyses CTUs
-  ThreadPool row_workers;                                 // started only for wavefront coding
+  ThreadPool row_workers;                                 // started only for row jobs
 };
 
 // Throws std::system_error when a thread cannot be created.

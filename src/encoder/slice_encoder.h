@@ -1,8 +1,8 @@
 // Turns the picture of a FrameContext into slice NAL units.
 //
 // Every CTU row is analysed and deblocked, and then, once the row below has come that far,
-// SAO-filtered, made referable and entropy-coded. With wavefront coding those steps run as row
-// jobs (wavefront.h); without, the frame thread runs them itself, slice by slice.
+// SAO-filtered, made referable and entropy-coded. With wavefront coding those steps can run as row
+// jobs (wavefront.h); otherwise the frame thread runs them itself, slice by slice.
 #pragma once
 
 #include <atomic>
@@ -58,7 +58,7 @@ struct SliceEncoder {
 // Prepares the picture that the FrameContext has been set up for, and fills its slice flags.
 void slice_encoder_setup_frame(SliceEncoder& encoder);
 
-// Codes one slice without wavefront coding and appends its NAL unit. The slices of a picture are
+// Codes one slice on the calling thread and appends its NAL unit. The slices of a picture are
 // coded in order with one workspace. Returns the bits of slice data.
 int64_t slice_encoder_encode_slice(SliceEncoder& encoder, RowWorkspace& workspace, int slice,
                                    OutputBitstream& output);
