@@ -1,5 +1,6 @@
 #include "kernels/distortion.h"
 
+#include "kernels/hadamard.h"
 #include "kernels/simd.h"
 #include "kernels/specialize.h"
 #include "kernels/tile.h"
@@ -92,27 +93,12 @@ float variance(ConstPlane block) {
 }
 
 // SATD
-//
-// The last of the transform's four butterfly stages is never computed, because |p + q| + |p - q| is
-// 2 * max(|p|, |q|). The maxima therefore add up to exactly half the sum over the coefficients, and
-// it makes no difference how 4x4 transforms are grouped before halving.
-
-inline void butterfly(__m128i& p, __m128i& q) {
-  const __m128i sum = _mm_add_epi16(p, q);
-  q = _mm_sub_epi16(p, q);
-  p = sum;
-}
 
 // Leaves the even 32-bit lanes of both vectors in `p` and the odd ones in `q`.
 inline void separate_lanes32(__m128i& p, __m128i& q) {
   const __m128 first = _mm_castsi128_ps(p), second = _mm_castsi128_ps(q);
   p = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
   q = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
-}
-
-inline __m128i larger_magnitude(__m128i p, __m128i q) {
-  const __m128i negated_min = _mm_sub_epi16(_mm_setzero_si128(), _mm_min_epi16(p, q));
-  return _mm_max_epi16(_mm_max_epi16(p, q), negated_min);
 }
 
 // The sums and differences of neighbouring columns of a - b: the first stage.
@@ -145,14 +131,8 @@ inline __m128i satd_lanes_8x8(ConstPlane a, ConstPlane b) {
     difference_column_pairs(rows(a, y), rows(b, y), p[y], q[y]);
     separate_lanes32(p[y], q[y]);
   }
-  const auto transform_columns = [](std::array<__m128i, 4>& v) {
-    butterfly(v[0], v[1]);
-    butterfly(v[2], v[3]);
-    butterfly(v[0], v[2]);
-    butterfly(v[1], v[3]);
-  };
-  transform_columns(p);
-  transform_columns(q);
+  hadamard4(p);
+  hadamard4(q);
   __m128i sum = _mm_setzero_si128();
   for (int y = 0; y < 4; ++y) sum = _mm_add_epi16(sum, larger_magnitude(p[y], q[y]));
   return _mm_madd_epi16(sum, splat16(1));
