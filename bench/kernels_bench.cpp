@@ -107,20 +107,14 @@ void add_phase_planes() {
       scalar::interp_luma_v_all_phases<int16_t>, dst, first_pass[0], kRowWidth, kRowHeight);
 }
 
-uint32_t scalar_angular_sad(ConstPlane source, const uint8_t* main, int size, int angle, uint32_t) {
-  return scalar::intra_angular_sad(source, main, size, angle);
-}
-
 void add_intra_prediction() {
   const Plane src = make_plane<uint8_t>(), dst = make_plane<uint8_t>();
   const uint8_t *top = src.row(0), *left = src.row(1);
   for (int n : {4, 8, 16, 32}) {
-    add("transpose", n, transpose_block, scalar::transpose_block, dst, src, n);
     add("intra_dc", n, intra_pred_dc, scalar::intra_pred_dc, dst, top, left, n, true);
     add("intra_planar", n, intra_pred_planar, scalar::intra_pred_planar, dst, top, left, n);
     add("angular_ver", n, intra_pred_angular_ver, scalar::intra_pred_angular_ver, dst, top, n, 13);
     add("angular_hor", n, intra_pred_angular_hor, scalar::intra_pred_angular_hor, dst, left, n, 13);
-    add("angular_sad", n, intra_angular_sad, scalar_angular_sad, src, top, n, 13, UINT32_MAX);
   }
 }
 

@@ -7,19 +7,23 @@
 namespace rizid {
 namespace {
 
+struct LowestSatd {
+  uint32_t satd = kMaxDistortion;
+
+  void add(int /*mode*/, uint32_t candidate) { satd = std::min(satd, candidate); }
+  uint32_t limit() const { return satd; }
+};
+
 uint32_t intra_analysis_best_mode_8x8(IntraReference& reference, ConstPlane source) {
   constexpr Neighbours kAll = {
       .left = true, .above = true, .below_left = true, .left_samples = 16, .above_samples = 16};
   intra_analysis_build_reference(reference.unfiltered, source, 8, kAll, kLuma);
   intra_analysis_filter_reference(reference, 8, false);
 
-  IntraModeMeasure<8> measure(reference, source);
-  uint32_t best = kMaxDistortion;
-  for (const int mode : kModeOrder<8>) {
-    best = std::min(best, measure.satd(mode));
-    if (best == 0) break;
-  }
-  return best;
+  LowestSatd lowest;
+  measure_untilted_satds<8>(reference, source, lowest);
+  if (lowest.satd > 0) measure_tilted_satds<8>(reference, source, lowest);
+  return lowest.satd;
 }
 
 }  // namespace

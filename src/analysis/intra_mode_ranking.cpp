@@ -1,74 +1,111 @@
 #include "analysis/intra_mode_ranking.h"
 
 #include <bit>
+#include <limits>
 
 #include "analysis/intra_mode_measure.h"
 
 namespace rizid {
 namespace {
 
-struct RankedMode {
-  static constexpr int kNone = -1;
+// A distortion, a precedence from 0 to 3 and a mode in one number. The lower score wins, so modes
+// can be measured in any order and ranked without a branch.
+using Score = uint32_t;
+constexpr Score kUnmeasured = std::numeric_limits<Score>::max();
 
-  int mode = kNone;
-  uint32_t distortion = kMaxDistortion;
+constexpr Score score(uint32_t distortion, int precedence, int mode) {
+  return distortion << 8 | static_cast<Score>(precedence << 6 | mode);
+}
+constexpr uint32_t distortion_of(Score score) { return score >> 8; }
+constexpr int mode_of(Score score) { return score & 63; }
+
+// When all modes compete: DC, then the modes that read the unfiltered references, then the others.
+constexpr int exhaustive_precedence(int mode, int size) {
+  return mode == kIntraDc ? 0 : uses_filtered_reference(mode, size) ? 2 : 1;
+}
+
+// In two passes: DC, the filtered and then the unfiltered coarse modes, and last the fine ones.
+constexpr int two_pass_precedence(int mode, int size) {
+  if (is_fractional_angle(mode)) return 3;
+  return mode == kIntraDc ? 0 : uses_filtered_reference(mode, size) ? 1 : 2;
+}
+
+template <int kSize>
+class SatdRanking {
+ public:
+  SatdRanking() { best_.fill(kUnmeasured); }
+
+  void add(int mode, uint32_t satd) {
+    Score entering = score(satd, exhaustive_precedence(mode, kSize), mode);
+    for (Score& kept : best_) {
+      const Score worse = std::max(kept, entering);
+      kept = std::min(kept, entering);
+      entering = worse;
+    }
+  }
+
+  uint32_t limit() const { return distortion_of(best_.back()); }
+
+  ModeShortlist shortlist(const MostProbableModes& mpms) const {
+    ModeShortlist modes;
+    for (const Score kept : best_) modes.add(mode_of(kept));
+    for (const int mode : mpms) modes.add(mode);
+    return modes;
+  }
+
+ private:
+  std::array<Score, kSize <= 8 ? 1 : 3> best_;  // ascending
+};
+
+template <int kSize>
+class SadRanking {
+ public:
+  SadRanking() { scores_.fill(kUnmeasured); }
+
+  void add(int mode, uint32_t sad) {
+    constexpr auto kPrecedence = kSize <= 8 ? two_pass_precedence : exhaustive_precedence;
+    scores_[mode] = score(sad, kPrecedence(mode, kSize), mode);
+    best_ = std::min(best_, scores_[mode]);
+  }
+
+  Score best() const { return best_; }
+
+  ModeShortlist shortlist(const MostProbableModes& mpms) const {
+    ModeShortlist modes;
+    modes.add(mode_of(best_));
+    const Score best_mpm = std::min({scores_[mpms[0]], scores_[mpms[1]], scores_[mpms[2]]});
+    if (best_mpm != kUnmeasured) modes.add(mode_of(best_mpm));
+    return modes;
+  }
+
+ private:
+  std::array<Score, kIntraModeCount> scores_;
+  Score best_ = kUnmeasured;
 };
 
 template <int kSize>
 ModeShortlist rank_by_satd(IntraReference& reference, ConstPlane source,
                            const MostProbableModes& mpms) {
-  IntraModeMeasure<kSize> measure(reference, source);
-  std::array<RankedMode, kSize <= 8 ? 1 : 3> best;  // ascending
-  for (const int mode : kModeOrder<kSize>) {
-    const uint32_t satd = measure.satd(mode);
-    if (satd >= best.back().distortion) continue;
-    best.back() = {mode, satd};
-    for (size_t i = best.size() - 1; i > 0 && satd < best[i - 1].distortion; --i) {
-      std::swap(best[i], best[i - 1]);
-    }
-  }
-
-  ModeShortlist shortlist;
-  for (const RankedMode& ranked : best) shortlist.add(ranked.mode);
-  for (const int mode : mpms) shortlist.add(mode);
-  return shortlist;
+  SatdRanking<kSize> ranking;
+  measure_untilted_satds<kSize>(reference, source, ranking);
+  measure_tilted_satds<kSize>(reference, source, ranking);
+  return ranking.shortlist(mpms);
 }
 
 template <int kSize>
 ModeShortlist rank_by_sad(IntraReference& reference, ConstPlane source,
                           const MostProbableModes& mpms, int inter_cost) {
-  IntraModeMeasure<kSize> measure(reference, source);
-  RankedMode best;
-  RankedMode best_mpm;
-  if (kSize == 32) best.distortion = inter_cost + 1u;
-
-  const auto evaluate = [&](int mode) {
-    const bool probable = mode == mpms[0] || mode == mpms[1] || mode == mpms[2];
-    const uint32_t sad = measure.sad(mode, (probable ? best_mpm : best).distortion);
-    if (sad < best.distortion) best = {mode, sad};
-    if (probable && sad < best_mpm.distortion) best_mpm = {mode, sad};
-  };
-
+  SadRanking<kSize> ranking;
+  SadMeasure<kSize, SadRanking<kSize>> measure(reference, source, ranking);
+  measure.coarse_modes();
   if constexpr (kSize >= 16) {
-    for (const int mode : kModeOrder<kSize>) evaluate(mode);
-  } else {
-    constexpr auto kCoarseModes = kSize == 4
-                                      ? std::array{kIntraDc, kIntraPlanar, 2, 10, 18, 26, 34}
-                                      : std::array{kIntraDc, kIntraPlanar, 2, 18, 34, 10, 26};
-    for (const int mode : kCoarseModes) evaluate(mode);
-    if (const int coarse = best.mode; coarse >= kIntraFirstAngular) {
-      const int last = std::min(coarse + 4, kIntraLastAngular);
-      for (int mode = std::max(coarse - 4, kIntraFirstAngular); mode <= last; ++mode) {
-        if (mode != coarse) evaluate(mode);
-      }
-    }
+    measure.all_fractional_angles();
+  } else if (const int coarse = mode_of(ranking.best()); coarse >= kIntraFirstAngular) {
+    measure.angles_around(coarse);
   }
 
-  ModeShortlist shortlist;
-  if (best.mode == RankedMode::kNone) return shortlist;
-  shortlist.add(best.mode);
-  if (best_mpm.mode != RankedMode::kNone) shortlist.add(best_mpm.mode);
-  return shortlist;
+  if (kSize == 32 && distortion_of(ranking.best()) > static_cast<uint32_t>(inter_cost)) return {};
+  return ranking.shortlist(mpms);
 }
 
 }  // namespace

@@ -42,16 +42,6 @@ void intra_analysis_smooth_reference_strong(uint8_t* to, const uint8_t* from) {
   }
 }
 
-// The magnitude of invAngle (Table 8-6), by mode from 11 to 25.
-constexpr auto kInverseAngles = [] {
-  std::array<int, kIntraModeCount> inverse{};
-  for (int mode = kIntraHorizontal + 1; mode < kIntraVertical; ++mode) {
-    const int magnitude = -intra_pred_angle(mode);
-    inverse[mode] = (256 * 32 + magnitude / 2) / magnitude;
-  }
-  return inverse;
-}();
-
 }  // namespace
 
 Neighbours quadrant_neighbours(const Neighbours& parent, int parent_size, int index) {
@@ -102,18 +92,6 @@ void intra_analysis_filter_reference(IntraReference& reference, int size, bool s
       static_cast<uint8_t>((top[0] + 2 * top[-1] + left[0] + 2) >> 2);
 }
 
-const uint8_t* intra_analysis_main_reference(ReferenceSides& sides, int size, int mode) {
-  const bool vertical = mode >= kIntraDiagonal;
-  uint8_t* const main = vertical ? sides.top() : sides.left();
-  const uint8_t* const other = vertical ? sides.left() : sides.top();
-  const int deepest = (size * intra_pred_angle(mode)) >> 5;
-  for (int i = -2, position = 128; i >= deepest; --i) {
-    position += kInverseAngles[mode];
-    main[i] = other[(position >> 8) - 1];
-  }
-  return main;
-}
-
 void intra_analysis_predict_mode(Plane to, ReferenceSides& sides, int size, int mode,
                                  bool edge_filter) {
   switch (mode) {
@@ -132,9 +110,10 @@ void intra_analysis_predict_mode(Plane to, ReferenceSides& sides, int size, int 
     case kIntraLastAngular:
       return intra_pred_diagonal_2_34(to, sides.top(), size);
     default:
+      uint8_t* const main = sides.main(mode);
+      extend_main_side(main, sides.other(mode), size, signed_tilt(mode));
       const auto kernel = mode < kIntraDiagonal ? intra_pred_angular_hor : intra_pred_angular_ver;
-      return kernel(to, intra_analysis_main_reference(sides, size, mode), size,
-                    intra_pred_angle(mode));
+      return kernel(to, main, size, intra_pred_angle(mode));
   }
 }
 

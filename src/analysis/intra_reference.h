@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "kernels/intra_angles.h"
 #include "records/cu_record.h"
 #include "records/intra_mode.h"
 #include "records/plane.h"
@@ -17,6 +18,10 @@ class ReferenceSides {
  public:
   uint8_t* top() { return top_.data() + kLeadIn; }
   uint8_t* left() { return left_.data() + kLeadIn; }
+
+  // The side that an angular mode predicts from, and the one that it projects onto it.
+  uint8_t* main(int mode) { return mode < kIntraDiagonal ? left() : top(); }
+  uint8_t* other(int mode) { return mode < kIntraDiagonal ? top() : left(); }
 
  private:
   static constexpr int kLeadIn = 32;
@@ -39,16 +44,6 @@ constexpr bool uses_filtered_reference(int mode, int size) {
   return std::min(distance(kIntraHorizontal), distance(kIntraVertical)) > limit;
 }
 
-// intraPredAngle of the modes from 2 up (Table 8-5).
-constexpr int intra_pred_angle(int mode) {
-  constexpr std::array kMagnitudes = {0, 2, 5, 9, 13, 17, 21, 26, 32};
-  const int steps = mode < kIntraDiagonal ? kIntraHorizontal - mode : mode - kIntraVertical;
-  return steps < 0 ? -kMagnitudes[-steps] : kMagnitudes[steps];
-}
-
-// Neither planar, DC, an axis nor a diagonal: a mode that interpolates between reference samples.
-constexpr bool is_fractional_angle(int mode) { return mode > kIntraDc && mode % 8 != 2; }
-
 // The neighbours of quadrant `index` of a block: a sub-CU, or a sub-block of an NxN CU.
 Neighbours quadrant_neighbours(const Neighbours& parent, int parent_size, int index);
 
@@ -59,9 +54,6 @@ void intra_analysis_build_reference(ReferenceSides& sides, ConstPlane block, int
 
 // Derives the filtered sides of a luma block from its unfiltered ones.
 void intra_analysis_filter_reference(IntraReference& reference, int size, bool strong_smoothing);
-
-// The side that a fractional angle predicts from, extended backwards if the angle is negative.
-const uint8_t* intra_analysis_main_reference(ReferenceSides& sides, int size, int mode);
 
 void intra_analysis_predict_mode(Plane to, ReferenceSides& sides, int size, int mode,
                                  bool edge_filter);

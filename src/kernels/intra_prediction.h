@@ -32,12 +32,6 @@ void intra_pred_diagonal_2_34(Plane dst, const uint8_t* reference, int size);
 void intra_pred_angular_ver(Plane dst, const uint8_t* main, int size, int angle);
 void intra_pred_angular_hor(Plane dst, const uint8_t* main, int size, int angle);
 
-// The SAD of `source` against what intra_pred_angular_ver would write; a transposed source gives
-// that of intra_pred_angular_hor. Once the sum reaches `limit`, any value from `limit` up may be
-// returned.
-uint32_t intra_angular_sad(ConstPlane source, const uint8_t* main, int size, int angle,
-                           uint32_t limit);
-
 // The same predictions for callers that know the size.
 void intra_pred_dc_4x4(Plane dst, const uint8_t* top, const uint8_t* left, bool edge_filter);
 void intra_pred_dc_8x8(Plane dst, const uint8_t* top, const uint8_t* left, bool edge_filter);

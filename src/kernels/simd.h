@@ -1,4 +1,4 @@
-// The SSE2 moves and shuffles that kernels share. None of them needs an aligned address.
+// The SSE2 moves and shuffles that kernels share. Only load_aligned needs an aligned address.
 #pragma once
 
 #include <emmintrin.h>
@@ -22,6 +22,10 @@ inline __m128i load8(const void* from) {
 }
 inline __m128i load16(const void* from) {
   return _mm_loadu_si128(static_cast<const __m128i*>(from));
+}
+// An instruction can take this load as its operand.
+inline __m128i load_aligned(const void* from) {
+  return _mm_load_si128(static_cast<const __m128i*>(from));
 }
 
 inline void store4(void* to, __m128i v) {

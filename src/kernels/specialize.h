@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <type_traits>
+#include <utility>
 
 namespace rizid {
 
@@ -19,6 +20,15 @@ inline auto specialize(int value, Body body) {
   }
   assert(value == kFirst);
   return body(Constant<kFirst>{});
+}
+
+// Calls body(Constant<i>) for i from kFirst to kLast.
+template <int kFirst, int kLast, class Body>
+inline void for_each_constant(Body body) {
+  [&]<int... kSteps>(std::integer_sequence<int, kSteps...>) {
+    (body(Constant<kFirst + kSteps>{}), ...);
+  }
+  (std::make_integer_sequence<int, kLast - kFirst + 1>{});
 }
 
 // Cuts kWidth columns into pieces of 16 and smaller powers of two: body(x, Constant<piece width>).

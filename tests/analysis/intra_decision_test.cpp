@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <vector>
 
 #include "analysis/cu_quadtree.h"
 #include "analysis/intra_cu.h"
+#include "analysis/intra_mode_measure.h"
 #include "analysis/intra_mode_ranking.h"
 #include "analysis/picture_fixture.h"
 
@@ -38,6 +40,14 @@ class RankedBlock {
     return {modes.begin(), modes.end()};
   }
 
+  // Of the prediction that a mode is coded with.
+  uint32_t distortion(decltype(sad_wxh) measure, int mode) {
+    std::array<uint8_t, 32 * 32> prediction;
+    intra_analysis_predict_luma({prediction.data(), 32}, reference_, size_, mode);
+    return measure(block(), {prediction.data(), 32}, size_, size_);
+  }
+
+  IntraReference& reference() { return reference_; }
   Plane block() { return Plane{samples_.data(), 65}.at(1, 1); }
 
  private:
@@ -45,6 +55,58 @@ class RankedBlock {
   std::array<uint8_t, 65 * 65> samples_;
   IntraReference reference_;
 };
+
+struct Measurements {
+  uint32_t bound = kMaxDistortion;
+  std::map<int, uint32_t> by_mode{};
+
+  void add(int mode, uint32_t distortion) { by_mode[mode] = distortion; }
+  uint32_t limit() const { return bound; }
+};
+
+template <int kSize>
+void expect_measures_of_the_predictions(RankedBlock block) {
+  Measurements sads, satds;
+  SadMeasure<kSize, Measurements> measure(block.reference(), block.block(), sads);
+  measure.coarse_modes();
+  if constexpr (kSize >= 16) {
+    measure.all_fractional_angles();
+  } else {
+    for (const int mode : {2, 10, 18, 26, 34}) measure.angles_around(mode);
+  }
+  measure_untilted_satds<kSize>(block.reference(), block.block(), satds);
+  Measurements limited = satds;
+  limited.bound = satds.by_mode.at(kIntraDc) / 2;
+  measure_tilted_satds<kSize>(block.reference(), block.block(), satds);
+  measure_tilted_satds<kSize>(block.reference(), block.block(), limited);
+
+  for (int mode = 0; mode < kIntraModeCount; ++mode) {
+    SCOPED_TRACE(testing::Message() << "size " << kSize << ", mode " << mode);
+    const uint32_t satd = block.distortion(satd_wxh, mode), above = limited.bound + 1;
+    EXPECT_EQ(sads.by_mode.at(mode), block.distortion(sad_wxh, mode));
+    EXPECT_EQ(satds.by_mode.at(mode), satd);
+    EXPECT_EQ(std::min(limited.by_mode.at(mode), above), std::min(satd, above));
+  }
+}
+
+TEST(IntraMeasure, AgreesWithPredictingEachMode) {
+  std::mt19937 random(1);
+  for_each_constant<2, 5>([&]<int kLog2Size>(Constant<kLog2Size>) {
+    constexpr int kSize = 1 << kLog2Size;
+    const auto check = expect_measures_of_the_predictions<kSize>;
+    for (int round = 0; round < 8; ++round) {
+      check({kSize, std::ref(random)});
+      check({kSize, [&] { return random() % 2 * 255; }});
+    }
+    // Large sums in every 4x4 block, against black references.
+    RankedBlock block(kSize, [] { return 0; });
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x)
+        block.block()(x, y) = std::popcount(unsigned(x & y & 3)) % 2 ? 0 : 255;
+    }
+    check(block);
+  });
+}
 
 TEST(IntraRanking, TiesGoToTheModeMeasuredFirst) {
   const auto flat = [] { return 90; };

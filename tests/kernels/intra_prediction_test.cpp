@@ -64,19 +64,5 @@ TEST(IntraPrediction, AngularModesMatchScalarForms) {
   });
 }
 
-TEST(IntraPrediction, AngularSadIsExactBelowTheLimit) {
-  for_each_reference([](const uint8_t* top, const uint8_t*, int n) {
-    Block<uint8_t> source(n, n, Pattern::kRandom);
-    for (int angle : kAngles) {
-      SCOPED_TRACE(angle);
-      const uint32_t sad = scalar::intra_angular_sad(source.view(), top, n, angle);
-      for (uint32_t limit : {sad / 3, sad, sad + 1, UINT32_MAX}) {
-        EXPECT_EQ(std::min(intra_angular_sad(source.view(), top, n, angle, limit), limit),
-                  std::min(sad, limit));
-      }
-    }
-  });
-}
-
 }  // namespace
 }  // namespace rizid::test
