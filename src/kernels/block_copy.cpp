@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "kernels/simd.h"
-#include "kernels/specialize.h"
-#include "kernels/transpose.h"
 
 namespace rizid {
 namespace {
@@ -69,10 +67,6 @@ void copy_block_wxh(Plane dst, ConstPlane src, int w, int h) {
     default:
       for (int y = 0; w > 0 && y < h; ++y) std::memcpy(dst.row(y), src.row(y), w);
   }
-}
-
-void transpose_block(Plane dst, ConstPlane src, int size) {
-  specialize<4, 8, 16, 32>(size, [=](auto n) { transpose<n>(dst, src); });
 }
 
 void fill_rows(Plane dst, uint32_t pattern, int row_bytes, int h) {

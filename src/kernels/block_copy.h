@@ -1,4 +1,4 @@
-// Copies, fills and transposition of blocks. They touch nothing outside the block.
+// Copies and fills of blocks. They touch nothing outside the block.
 #pragma once
 
 #include <bit>
@@ -10,9 +10,6 @@ namespace rizid {
 
 // Fastest at the widths that partitions produce: 2, 4, 6, 8, 12, 16, 24, 32, 48 and 64.
 void copy_block_wxh(Plane dst, ConstPlane src, int w, int h);
-
-// `size` is 4, 8, 16 or 32, and the blocks do not overlap.
-void transpose_block(Plane dst, ConstPlane src, int size);
 
 // Repeats the four bytes of `pattern` along h rows of `row_bytes` bytes.
 void fill_rows(Plane dst, uint32_t pattern, int row_bytes, int h);

@@ -15,13 +15,6 @@ TEST(BlockCopy, CopiesExactlyTheBlock) {
   }
 }
 
-TEST(BlockCopy, Transposes) {
-  for (int n : {4, 8, 16, 32}) {
-    Block<uint8_t> src(n, n, Pattern::kRandom);
-    EXPECT_TRUE(writes_the_same(n, n, transpose_block, scalar::transpose_block, src.view(), n));
-  }
-}
-
 TEST(BlockCopy, FillsExactlyTheBlock) {
   const auto fill = [](auto dst, auto value, int w, int h) {
     scalar::generate(dst, w, h, [=](int, int) { return value; });

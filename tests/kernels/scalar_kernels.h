@@ -34,10 +34,6 @@ uint32_t sum(int w, int h, TermAt term_at) {
 
 inline void copy_block(Plane dst, ConstPlane src, int w, int h) { generate(dst, w, h, src); }
 
-inline void transpose_block(Plane dst, ConstPlane src, int size) {
-  generate(dst, size, size, [=](int x, int y) { return src(y, x); });
-}
-
 // Distortion
 
 inline uint32_t sad(ConstPlane a, ConstPlane b, int w, int h) {
@@ -190,12 +186,6 @@ inline void intra_pred_angular_ver(Plane dst, const uint8_t* main, int n, int an
 
 inline void intra_pred_angular_hor(Plane dst, const uint8_t* main, int n, int angle) {
   generate(dst, n, n, [=](int x, int y) { return angular_sample(main, angle, y, x); });
-}
-
-inline uint32_t intra_angular_sad(ConstPlane source, const uint8_t* main, int n, int angle) {
-  return sum(n, n, [=](int x, int y) {
-    return std::abs(source(x, y) - angular_sample(main, angle, x, y));
-  });
 }
 
 inline void intra_pred_vertical(Plane dst, const uint8_t* top, const uint8_t* left, int n,
