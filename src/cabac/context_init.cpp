@@ -5,6 +5,7 @@
 #include "cabac/context_index.h"
 #include "cabac/context_state.h"
 #include "cabac/engine.h"
+#include "records/quant_tables.h"
 
 namespace rizid {
 namespace {
@@ -87,7 +88,7 @@ uint16_t initial_state(int init_value, int qp) {
 void cabac_init_contexts(CabacCoder& coder, SliceType type, int qp, bool cabac_init_flag) {
   const auto& init_values = kInitValues[init_type(type, cabac_init_flag)];
   for (int i = 0; i < kContextCount; ++i) {
-    coder.contexts[i] = initial_state(init_values[i], std::clamp(qp, 0, 51));
+    coder.contexts[i] = initial_state(init_values[i], std::clamp(qp, 0, kMaxQp));
   }
 }
 

@@ -11,6 +11,8 @@
 namespace rizid {
 namespace {
 
+static_assert(kLevelAuto == kDeriveLevel);
+
 constexpr Result result_of(bool success) { return success ? kResultOk : kResultFail; }
 
 template <class T, class Value>
@@ -136,9 +138,9 @@ void RIZIDVideoEncoder::SetMaxBitrate(uint32_t max_bitrate, uint32_t) {
 
 void RIZIDVideoEncoder::SetConstantQp(int32_t i_qp, int32_t p_qp, int32_t b_qp) {
   PerSliceType<int>& qp = config().constant_qp;
-  qp[SliceType::kI] = std::clamp(i_qp, 0, 51);
-  qp[SliceType::kP] = std::clamp(p_qp, 0, 51);
-  qp[SliceType::kB] = std::clamp(b_qp, 0, 51);
+  qp[SliceType::kI] = std::clamp(i_qp, 0, kMaxQp);
+  qp[SliceType::kP] = std::clamp(p_qp, 0, kMaxQp);
+  qp[SliceType::kB] = std::clamp(b_qp, 0, kMaxQp);
 }
 
 void RIZIDVideoEncoder::SetProfileLevelTier(uint32_t packed) {

@@ -1,4 +1,4 @@
-// The SSE2 moves and shuffles that kernels share. Only load_aligned needs an aligned address.
+// The SSE2 moves and shuffles that kernels share. Only the _aligned ones need such an address.
 #pragma once
 
 #include <emmintrin.h>
@@ -36,6 +36,7 @@ inline void store8(void* to, __m128i v) { _mm_storel_epi64(static_cast<__m128i*>
 inline void store_high8(void* to, __m128i v) {
   std::memcpy(to, reinterpret_cast<const char*>(&v) + 8, 8);
 }
+inline void store_aligned(void* to, __m128i v) { _mm_store_si128(static_cast<__m128i*>(to), v); }
 inline void store16(void* to, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(to), v); }
 
 template <int kBytes>

@@ -123,7 +123,7 @@ void rate_control_start_frame(RateControl& control, FrameContext& context) {
   const std::lock_guard guard(control.lock);
   const double exact_qp =
       is_b ? plan_b_picture(control, context) : plan_anchor_picture(control, picture);
-  const int qp = std::clamp(static_cast<int>(exact_qp + 0.5), 0, 51);
+  const int qp = std::clamp(static_cast<int>(exact_qp + 0.5), 0, kMaxQp);
   picture.frame_qp = qp;
   picture.row_qp = qp;
   picture.qp_mean = static_cast<float>(qp);

@@ -19,7 +19,7 @@ namespace rizid {
 struct RateControl {
   // For P and I pictures and for rows. A B picture's own QP may lie anywhere in 0 to 51.
   static constexpr int kQpMin = 10;
-  static constexpr int kQpMax = 51;
+  static constexpr int kQpMax = kMaxQp;
   static constexpr int kQpStep = 4;  // from picture to picture and from row to row
 
   // An I picture's qscale is this much finer, and a B picture's coarser, than a P picture's.

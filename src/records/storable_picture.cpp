@@ -28,7 +28,8 @@ std::unique_ptr<StorablePicture> alloc_storable_picture(const EncoderParams& par
   }
   picture->rows = std::vector<RowRate>(params.ctu_rows());
   picture->motion_map = get_mem2D<Motion>(height / 4, width / 4);
-  picture->phase_planes = PaddedPlanes(config.all_subpel_planes ? 16 : 4, width, height, kLumaMargin);
+  picture->phase_planes =
+      PaddedPlanes(config.all_subpel_planes ? 16 : 4, width, height, kLumaMargin);
   picture->padded_chroma = PaddedPlanes(2, width / 2, height / 2, kChromaMargin);
   return picture;
 }

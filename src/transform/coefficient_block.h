@@ -29,13 +29,6 @@ constexpr int coefficient_index(int u, int v) {
   return (u - in_strip) * N + v * kStripWidth + in_strip;
 }
 
-inline __m128i load_aligned(const int16_t* from) {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(from));
-}
-inline void store_aligned(int16_t* to, __m128i v) {
-  _mm_store_si128(reinterpret_cast<__m128i*>(to), v);
-}
-
 // Whether any of kCount values has a magnitude above `limit`.
 template <int kCount>
 inline bool any_exceeds(const int16_t* values, int limit) {

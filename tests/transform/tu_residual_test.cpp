@@ -71,7 +71,8 @@ class TuDriver : public testing::TestWithParam<Driver> {
     const TuResult result = driver.code(*context, actual.blocks(input), log2_of(N));
     EXPECT_EQ(result.level_sum, code_plainly<N>(expected.blocks(input), driver.fast));
     EXPECT_EQ(actual.reconstruction.elements, expected.reconstruction.elements);
-    EXPECT_EQ(result.distortion, ssd_wxh(input.source.view(), expected.reconstruction.view(), N, N));
+    EXPECT_EQ(result.distortion,
+              ssd_wxh(input.source.view(), expected.reconstruction.view(), N, N));
     if (!result.cbf()) clear_levels<N>(actual.levels.view());  // which need not have been written
     EXPECT_EQ(actual.levels.elements, expected.levels.elements);
 
