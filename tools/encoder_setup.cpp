@@ -50,16 +50,15 @@ void set_tools(IMPEGVideoEncoder& encoder, const Options& options) {
   set_parameter(encoder, kParameterMinTuSize, options.min_tu_size);
 }
 
-// The library takes every ratio in this range for 64:27, which would squeeze a 1920 x 800 film by
-// one percent. Players assume square samples when a stream says nothing.
+// 64:27 would squeeze a 1920 x 800 film by one percent. Players assume square samples when a stream
+// says nothing.
 bool is_better_left_unsaid(const VideoFormat& format) {
-  const auto ratio = static_cast<float>(format.display_aspect());
-  return format.sample_aspect.value() == 1 && ratio >= 2.33f && ratio <= 2.40f;
+  return format.sample_aspect.value() == 1 && format.counts_as_64_to_27();
 }
 
-void set_display(IMPEGVideoEncoder& encoder, const VideoFormat& format,
-                 const ColourOptions& colour) {
+void set_display(IMPEGVideoEncoder& encoder, const VideoFormat& format, ColourOptions colour) {
   constexpr uint32_t kUnspecifiedVideoFormat = 5;
+  colour.full_range |= format.full_range;
   const bool has_aspect = format.sample_aspect.is_known() && !is_better_left_unsaid(format);
   // The colour description reaches the stream only along with an aspect ratio.
   if (has_aspect || colour.is_given()) {

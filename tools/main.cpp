@@ -16,15 +16,13 @@
 namespace rizid::host {
 namespace {
 
-// Gives the number of pictures submitted. One buffer is enough, since EncodeFrame copies it.
-int64_t submit_pictures(Y4mReader& reader, IMPEGVideoEncoder& encoder, const StreamWriter& writer) {
-  Size aligned;
-  encoder.GetAlignedPictureSize(&aligned.width, &aligned.height);
-  Picture picture(reader.format().size, aligned);
-
+// Submits `picture` and all after it, and gives their number. One buffer is enough, since
+// EncodeFrame copies it.
+int64_t submit_pictures(Picture& picture, Y4mReader& reader, IMPEGVideoEncoder& encoder,
+                        const StreamWriter& writer) {
   int64_t count = 0;
-  while (!writer.has_failed() && reader.read(picture)) {
-    if (encoder.EncodeFrame(picture.data(), 0, 0, count++, 0, 0) != kResultOk) break;
+  while (encoder.EncodeFrame(picture.data(), 0, 0, count++, 0, 0) == kResultOk) {
+    if (writer.has_failed() || !reader.read(picture)) break;
   }
   return count;
 }
@@ -32,14 +30,18 @@ int64_t submit_pictures(Y4mReader& reader, IMPEGVideoEncoder& encoder, const Str
 void encode(const Options& options) {
   Y4mReader reader(File::open_for_reading(options.input));
   const EncoderPtr encoder = open_encoder(options, reader.format());
-  // Only now, so that a mistake in the settings leaves an existing output file alone.
+  Size aligned;
+  encoder->GetAlignedPictureSize(&aligned.width, &aligned.height);
+  Picture picture(reader.format().size, aligned);
+  reader.read(picture);  // throws if there is none
+
+  // Only now, so that wrong settings or an empty input leave an existing output file alone.
   StreamWriter writer(*encoder, File::open_for_writing(options.output),
                       reader.format().frame_rate.value());
-
   int64_t submitted = 0;
   std::exception_ptr input_failure;
   try {
-    submitted = submit_pictures(reader, *encoder, writer);
+    submitted = submit_pictures(picture, reader, *encoder, writer);
   } catch (const std::exception&) {
     input_failure = std::current_exception();  // the pictures before it still make a good stream
   }

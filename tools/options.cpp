@@ -54,15 +54,26 @@ void add_switch(CLI::App& app, const std::string& name, bool& setting, const std
       ->default_str(name + (setting ? " on" : " off"));
 }
 
+// CLI11 would take a number with a leading zero for octal.
+std::string as_decimal(std::string number) {
+  while (number.size() > 1 && number[0] == '0') number.erase(0, 1);
+  return number;
+}
+
 CLI::Option* add_number(CLI::App& app, const std::string& name, auto& setting,
                         const CLI::Validator& allowed, const std::string& help) {
-  return app.add_option(name, setting, help)->check(allowed)->type_name("N")->capture_default_str();
+  return app.add_option(name, setting, help)
+      ->transform(as_decimal)
+      ->check(allowed)
+      ->type_name("N")
+      ->capture_default_str();
 }
 
 CLI::Option* add_bitrate(CLI::App& app, const std::string& name, uint32_t& setting,
                          const std::string& help) {
   const auto store = [&setting](uint32_t kilobits) { setting = kilobits * 1000; };
   return app.add_option_function<uint32_t>(name, store, help)
+      ->transform(as_decimal)
       ->check(CLI::Range(1, kMaxKilobits))
       ->type_name("KBIT/S");
 }
@@ -176,8 +187,8 @@ void check_combination(const Options& options) {
 std::optional<Options> parse_options(int argc, const char* const* argv) {
   Options options;
   CLI::App app(
-      "Encodes video as HEVC (H.265, Main profile). Size, frame rate, interlacing\n"
-      "and aspect ratio come from the Y4M header.\n",
+      "Encodes video as HEVC (H.265, Main profile). Size, frame rate, interlacing,\n"
+      "aspect ratio and range come from the Y4M header.\n",
       "rizid-encode");
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_version_flag("--version", RIZID_VERSION);

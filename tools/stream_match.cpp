@@ -56,9 +56,9 @@ ParameterSets read_first_parameter_sets(File& file) {
   return sets;
 }
 
-StreamTarget target_for(const Options& options, const VideoFormat& format) {
+StreamTarget target_for(const Options& options, const VideoFormat& format, double display_aspect) {
   constexpr int32_t kAspectUnit = 10'000;
-  const double aspect = std::min<double>(format.display_aspect() * kAspectUnit, INT32_MAX);
+  const double aspect = std::min<double>(display_aspect * kAspectUnit, INT32_MAX);
   return {.width = static_cast<int32_t>(format.size.coded().width),
           .height = static_cast<int32_t>(format.size.coded().height),
           .frame_rate = static_cast<float>(format.frame_rate.value()),
@@ -69,12 +69,8 @@ StreamTarget target_for(const Options& options, const VideoFormat& format) {
           .aspect_ratio_denominator = kAspectUnit};
 }
 
-}  // namespace
-
-void match_stream(IMPEGVideoEncoder& encoder, const Options& options, const VideoFormat& format) {
-  File file = File::open_for_reading(options.match);
-  const ParameterSets sets = read_first_parameter_sets(file);
-  const StreamTarget target = target_for(options, format);
+ReasonCode check_and_use(IMPEGVideoEncoder& encoder, const ParameterSets& sets,
+                         const StreamTarget& target) {
   StreamHeaders headers = {.vps_size = static_cast<uint32_t>(sets.vps.size()),
                            .vps = sets.vps.data(),
                            .sps_size = static_cast<uint32_t>(sets.sps.size()),
@@ -82,10 +78,23 @@ void match_stream(IMPEGVideoEncoder& encoder, const Options& options, const Vide
                            .pps_size = static_cast<uint32_t>(sets.pps.size()),
                            .pps = sets.pps.data(),
                            .target = &target};
+  const bool accepted = encoder.CheckStreamParameterSets(&headers) == kResultOk &&
+                        encoder.UseStreamParameterSets(&headers);
+  // A refusal puts its reason in place of the VPS's size.
+  return accepted ? kReasonNone : static_cast<ReasonCode>(headers.vps_size);
+}
 
-  if (encoder.CheckStreamParameterSets(&headers) != kResultOk ||
-      !encoder.UseStreamParameterSets(&headers)) {
-    const auto reason = static_cast<ReasonCode>(headers.vps_size);  // a refusal puts it there
+}  // namespace
+
+void match_stream(IMPEGVideoEncoder& encoder, const Options& options, const VideoFormat& format) {
+  File file = File::open_for_reading(options.match);
+  const ParameterSets sets = read_first_parameter_sets(file);
+  ReasonCode reason =
+      check_and_use(encoder, sets, target_for(options, format, format.display_aspect()));
+  if (reason == kReasonSpsAspectRatio && format.counts_as_64_to_27()) {
+    reason = check_and_use(encoder, sets, target_for(options, format, 64.0 / 27));
+  }
+  if (reason != kReasonNone) {
     file.fail("cannot be matched: " + std::string(reason_text(reason)) + " (reason " +
               std::to_string(reason) + ")");
   }

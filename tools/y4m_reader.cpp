@@ -58,6 +58,7 @@ bool parse_field(std::string_view field, VideoFormat& format) {
     case 'C':
       return is_8_bit_420(value);
     default:
+      format.full_range |= field == "XCOLORRANGE=FULL";
       return true;
   }
 }
@@ -89,6 +90,11 @@ bool read_samples(File& file, Picture& picture) {
 double VideoFormat::display_aspect() const {
   const double sample_shape = sample_aspect.is_known() ? sample_aspect.value() : 1;
   return sample_shape * size.coded().width / size.coded().height;
+}
+
+bool VideoFormat::counts_as_64_to_27() const {
+  const auto ratio = static_cast<float>(display_aspect());
+  return ratio >= 2.33f && ratio <= 2.40f;
 }
 
 Y4mReader::Y4mReader(File file) : file_(std::move(file)), format_(read_header(file_)) {}

@@ -21,9 +21,12 @@ struct VideoFormat {
   Ratio frame_rate;
   Ratio sample_aspect;  // often unknown
   bool interlaced = false;
+  bool full_range = false;
 
   // Width over height of the displayed picture. Samples of unknown shape count as square.
   double display_aspect() const;
+  // The library signals every display aspect from 2.33 to 2.40 as 64:27.
+  bool counts_as_64_to_27() const;
 };
 
 // Throws a std::runtime_error when the input is anything else, or ends within a picture.

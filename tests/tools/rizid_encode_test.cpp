@@ -133,7 +133,7 @@ TEST_F(RizidEncode, HandsOptionsAndHeaderFieldsToTheLibrary) {
     const char* options;
     Settings settings;
   } cases[] = {
-      {"F30:1", "--qp 20", [](Encoder& e) { e.SetConstantQp(20, 21, 22); }},
+      {"F30:1", "--qp 020", [](Encoder& e) { e.SetConstantQp(20, 21, 22); }},
       {"F30:1", "--p-qp 33 --b-qp 37", [](Encoder& e) { e.SetConstantQp(28, 33, 37); }},
       {"F30000:1001", "--bitrate 50 --max-bitrate 200 --tier main --threads 1 --no-wavefront",
        [](Encoder& e) {
@@ -168,6 +168,11 @@ TEST_F(RizidEncode, HandsOptionsAndHeaderFieldsToTheLibrary) {
          e.SetDisplayAspectRatio(68.0f / 36);
          set(e, kParameterVideoSignalType, VideoSignalTypeParameter{1, 1, 5, 1, 1, 9, 13, 6});
        }},
+      {"F30:1 XCOLORRANGE=FULL", "",
+       [](Encoder& e) {
+         e.SetDisplayAspectRatio(68.0f / 36);
+         set(e, kParameterVideoSignalType, VideoSignalTypeParameter{1, 1, 5, 1, 1, 2, 2, 2});
+       }},
       {"F30:1 It A9:17 C420mpeg2 XANY=THING", "",
        [](Encoder& e) {
          e.SetInterlaced(1);
@@ -195,7 +200,7 @@ TEST_F(RizidEncode, RefusesInOneLineAndLeavesExistingFilesAlone) {
       {"echo YUV4MPEG2 W-8 H8 | encode - -o out", "W-8"},
       {"echo YUV4MPEG2 W8 | encode - -o out", "no picture size"},
       {"echo YUV4MPEG2 W4294967295 H99999 | encode - -o out", "does not open"},
-      {"echo YUV4MPEG2 W8 H8 | encode - -o other", "no pictures"},
+      {"echo YUV4MPEG2 W8 H8 | encode - -o out", "no pictures"},
       {"encode in.y4m", "--output"},
       {"encode in.y4m -o out --sharpen", "--sharpen"},
       {"encode in.y4m -o out --qp 52", "--qp"},
@@ -254,8 +259,10 @@ TEST_F(RizidEncode, ContinuesItsOwnWideScreenStream) {
   std::string film = "YUV4MPEG2 W96 H40 F24:1 A1:1\n";
   for (int n = 0; n < kFrames; ++n) film += "FRAME\n" + std::string(96 * 40 * 3 / 2, 'x');
   write("in.y4m", film);
-  expect_success("encode in.y4m -o first");
-  expect_success("encode in.y4m -o second --match first");
+  for (const std::string options : {"", " --colour-matrix 1"}) {
+    expect_success("encode in.y4m -o first" + options);
+    expect_success("encode in.y4m -o second --match first");
+  }
 }
 
 }  // namespace
