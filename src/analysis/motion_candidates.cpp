@@ -148,7 +148,8 @@ std::optional<Mv> scaled_predictor(NeighbourGroup group, int list, const Storabl
 }  // namespace
 
 Mv inter_analysis_scale_mv(Mv mv, int tb, int td) {
-  if (tb == td) return mv;
+  // No distance is 0, except in the stale motion of a picture that ran out of memory half-way.
+  if (tb == td || td == 0) return mv;
   tb = std::clamp(tb, -128, 127);
   td = std::clamp(td, -128, 127);
   const int tx = (16384 + std::abs(td) / 2) / td;

@@ -106,6 +106,7 @@ TEST(ScaleMv, ClipsDistancesFactorAndResult) {
   EXPECT_EQ(inter_analysis_scale_mv({1000, -1000}, 120, 120), Mv(1000, -1000));
   EXPECT_EQ(inter_analysis_scale_mv({100, -3}, 300, 1), Mv(1600, -48));
   EXPECT_EQ(inter_analysis_scale_mv({8000, -8000}, -100, 1), Mv(-32768, 32767));
+  EXPECT_EQ(inter_analysis_scale_mv({5, 6}, 3, 0), Mv(5, 6));
 }
 
 }  // namespace
