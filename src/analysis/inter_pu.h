@@ -20,7 +20,7 @@ struct SearchSeeds {
 
 struct InterPuChoice {
   PredictionUnit unit;
-  uint32_t cost = kMaxDistortion;  // of the prediction alone
+  uint32_t cost = kMaxDistortion;  // of the prediction and a searched vector, not the residual
   // The PU's vector in each list. For an unused list it is what the search found there, or without
   // a search the CU's seed.
   std::array<Mv, 2> mvs{};

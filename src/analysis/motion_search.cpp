@@ -257,10 +257,12 @@ void motion_search_set_mv_limits(MotionSearchContext& context, const EncoderPara
   const int range = params.horizontal_search_range;
   const int room_right = params.config.aligned_width() - origin.x - params.ctu_size();
   const int room_below = params.config.aligned_height() - origin.y - params.ctu_size();
-  context.min_mv = {kSearchMargin - std::min(range, origin.x + 76),
-                    kSearchMargin - std::min(range, origin.y + 75)};
-  context.max_mv = {std::min(range, room_right + 76) - kSearchMargin,
-                    std::min(params.vertical_search_range, room_below + 77) - kSearchMargin};
+  // Downwards the overrun never reaches the margin's fifth line, which leaves one to spare.
+  context.min_mv = {kSearchMargin - std::min(range, origin.x + kPhasePlaneReach),
+                    kSearchMargin - std::min(range, origin.y + kPhasePlaneReach - 1)};
+  context.max_mv = {
+      std::min(range, room_right + kPhasePlaneReach) - kSearchMargin,
+      std::min(params.vertical_search_range, room_below + kPhasePlaneReach + 1) - kSearchMargin};
 }
 
 MotionSearchResult motion_search_run(MotionSearchContext& context, const MotionSearchTask& task) {

@@ -37,8 +37,8 @@ struct MergeSources {
   const SaoCtuParams* above;
 };
 
-// With CTUs of 16, FFmpeg's decoder applies SAO before it has deblocked the horizontal chroma edges
-// of the CTU to the right. Offsets that depend on those samples would play wrongly there.
+// With CTUs of 16, FFmpeg 5.1 differs from the standard at the right-hand corners of a chroma CTB,
+// as if the next CTB were not fully deblocked yet. Only offsets that look sideways are affected.
 bool chroma_may_look_sideways(const FrameContext& frame) {
   return frame.params.ctu_size() > 16 || frame.slice.flags.deblocking_disabled;
 }

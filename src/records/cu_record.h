@@ -28,8 +28,8 @@ struct Neighbours {
   int above_samples = 0;
 };
 
-// One way to code a CU. A candidate owns its samples and levels, so trying it changes nothing in
-// the picture and a loser needs no undoing.
+// One way to code a CU. A candidate owns its samples and levels, so a loser needs no undoing. (An
+// NxN trial also writes the CU's own area of the picture, which the winner is stored over.)
 struct CuCandidate {
   CuDecision decision;
   std::array<uint32_t, 3> distortion{};  // the squared error of each plane

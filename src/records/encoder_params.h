@@ -37,8 +37,9 @@ struct EncoderParams {
   int coded_width() const { return sps.pic_width_in_luma_samples; }
   int coded_height() const { return sps.pic_height_in_luma_samples; }
   int ctu_size() const { return config.sizes.ctu_size(); }
-  int ctu_cols() const { return (coded_width() + ctu_size() - 1) >> config.sizes.log2_ctu; }
-  int ctu_rows() const { return (coded_height() + ctu_size() - 1) >> config.sizes.log2_ctu; }
+  int ctus_over(int samples) const { return (samples + ctu_size() - 1) >> config.sizes.log2_ctu; }
+  int ctu_cols() const { return ctus_over(coded_width()); }
+  int ctu_rows() const { return ctus_over(coded_height()); }
   int ctu_count() const { return ctu_cols() * ctu_rows(); }
 
   int slice_of_row(int row) const {

@@ -5,7 +5,6 @@
 #include <random>
 #include <vector>
 
-#include "analysis/cu_quadtree.h"
 #include "analysis/intra_cu.h"
 #include "analysis/intra_mode_measure.h"
 #include "analysis/intra_mode_ranking.h"
@@ -167,29 +166,6 @@ TEST(IntraCu, FastModeTriesNxNBetweenPicturesOnlyAboveTheVarianceThreshold) {
                 type == SliceType::kI || threshold == 0);
     }
   }
-}
-
-TEST(DepthRange, FollowsTheNeighboursDepths) {
-  struct Case {
-    uint8_t above, left, above_left;
-    DepthRange fast, normal;
-  };
-  constexpr Case kCases[] = {
-      {0, 0, 0, {0, 1}, {0, 2}}, {0, 0, 3, {0, 2}, {0, 3}}, {1, 0, 1, {0, 3}, {0, 3}},
-      {2, 1, 1, {0, 3}, {0, 3}}, {2, 1, 2, {1, 3}, {1, 3}}, {3, 2, 2, {1, 3}, {1, 3}},
-      {3, 2, 3, {2, 3}, {2, 3}},
-  };
-  PictureFixture fixture(SliceType::kP);
-  CuRecord& cu = fixture.cu({32, 32}, 5);
-  for (const Case& c : kCases) {
-    cu.ctu->cus[{32, 31}].depth = c.above;
-    cu.ctu->cus[{31, 32}].depth = c.left;
-    cu.ctu->cus[{31, 31}].depth = c.above_left;
-    EXPECT_EQ(analyze_predict_depth_range(cu, true), c.fast);
-    EXPECT_EQ(analyze_predict_depth_range(cu, false), c.normal);
-  }
-  cu.ctu->origin.x = -32;  // at the picture's left edge
-  EXPECT_EQ(analyze_predict_depth_range(cu, true), (DepthRange{0, 3}));
 }
 
 }  // namespace

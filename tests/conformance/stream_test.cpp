@@ -38,6 +38,26 @@ TEST(Determinism, EveryRunGivesTheSameBytesWithFourPlanesOrSixteen) {
   }
 }
 
+// Any decision decodes, so only this notices when a change that was meant to keep them all does
+// not.
+TEST(Determinism, TheDecisionsAreThoseOnRecord) {
+  const struct {
+    Settings settings;
+    uint32_t checksum;
+  } kRecord[] = {
+      {{.fast = true}, 0xfb18948e},
+      {{.fast = false}, 0x14df4317},
+      {{.qp = {18, 19, 20}, .fast = true, .sao = true, .sizes = {16, 8, 4, 16}}, 0x4d9f2229},
+      {{.qp = {36, 37, 38}, .sao = true, .scaling_lists = true, .sizes = {64, 16, 8, 16}},
+       0x191359d8},
+  };
+  for (const auto& [settings, checksum] : kRecord) {
+    uint32_t hash = 2166136261;  // FNV-1a
+    for (const uint8_t byte : encoded_bytes(settings)) hash = (hash ^ byte) * 16777619;
+    EXPECT_EQ(hash, checksum) << settings;
+  }
+}
+
 TEST(Determinism, TwoEncodersAtOnceDoNotDisturbEachOther) {
   Settings with_lists = kBusy;
   with_lists.scaling_lists = true;
