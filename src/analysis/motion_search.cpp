@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "kernels/distortion.h"
 #include "records/cu_record.h"
@@ -237,13 +238,16 @@ class MotionSearch {
 
 void motion_search_build_mv_cost_tables(MvCostTables& tables) {
   constexpr int kReach = MvCostTables::kReach;
-  for (int distance = 0; distance <= kReach; ++distance) {
+  std::vector<float> bits(kReach + 1, 0.718f);
+  for (int distance = 1; distance <= kReach; ++distance) {
     // Rounded from double precision, the logarithm is the same with every math library.
     const auto logarithm = static_cast<float>(std::log(distance + 1.0));
-    const float bits = distance == 0 ? 0.718f : 2 * logarithm / 0.6931472f + 0.718f + 1.0f;
-    for (size_t i = 0; i < kMotionLambdas.size(); ++i) {
+    bits[distance] = 2 * logarithm / 0.6931472f + 0.718f + 1.0f;
+  }
+  for (size_t i = 0; i < kMotionLambdas.size(); ++i) {
+    for (int distance = 0; distance <= kReach; ++distance) {
       tables.tables[i][kReach + distance] = tables.tables[i][kReach - distance] =
-          static_cast<uint16_t>(bits * static_cast<float>(kMotionLambdas[i]) + 0.5f);
+          static_cast<uint16_t>(bits[distance] * static_cast<float>(kMotionLambdas[i]) + 0.5f);
     }
   }
 }
