@@ -147,8 +147,9 @@ struct StreamHeaders {
 };
 #pragma pack(pop)
 
-// Why parameter sets were refused. "Invalid" stands for a null pointer, no NAL unit of that type,
-// a set that ends early, and a value outside the standard's range.
+// Why parameter sets were refused. "Invalid" stands for a null pointer, no NAL unit of that type
+// with layer and temporal id 0, a set that ends early, a value outside the standard's range or too
+// large for some decoders (an Exp-Golomb code above 2^21 - 2), and an extension that is in use.
 enum ReasonCode : uint32_t {
   kReasonNone = 0,
 
@@ -156,7 +157,7 @@ enum ReasonCode : uint32_t {
   kReasonVpsSubLayers = 2,  // more than one sub-layer, or no temporal nesting
   kReasonVpsHrdCount = 3,   // more than one set of HRD parameters
   kReasonVpsCpbCount = 4,   // more than two coded picture buffers
-  kReasonVpsFrameRate = 5,  // not the target's
+  kReasonVpsFrameRate = 5,  // not the target's, or with a term of 0
 
   kReasonProfileSpace = 33,  // not 0
   kReasonProfile = 34,       // not Main
@@ -188,7 +189,7 @@ enum ReasonCode : uint32_t {
   kReasonVuiMotionOverBoundaries = 98,  // vectors may not point outside the picture
   kReasonVuiBytesPerPicture = 99,       // max_bytes_per_pic_denom above 2
   kReasonVuiBitsPerCu = 100,            // max_bits_per_min_cu_denom above 1
-  kReasonVuiFrameRate = 102,            // not the target's
+  kReasonVuiFrameRate = 102,            // not the target's, or with a term of 0
 
   // 130, 132, 134 and 135 name the features that an import switches off; they refuse nothing.
   kReasonPpsInvalid = 129,
@@ -280,10 +281,14 @@ class IMPEGVideoEncoder {
 
   // 15. Width over height of the displayed picture, such as 1.33 or 1.78; gives `ratio` back. With
   // the default 0 the stream has no VUI at all. During an encode a new ratio takes effect at the
-  // next IDR picture. Imported parameter sets keep their own.
+  // next IDR picture. Imported parameter sets keep their own. Customary ratios are rounded: 1.33 to
+  // 1.34 is 4:3, 1.77 to 1.78 is 16:9 (both with the overscan of Table E-1 at its picture sizes),
+  // 2.33 to 2.40 is 64:27, 2.66 to 2.67 is 8:3 and 3.55 to 3.56 is 32:9.
   virtual float SetDisplayAspectRatio(float ratio) = 0;
 
   // 16. The average bits per second; 0 (default) codes at constant QP. Gives `bitrate` back.
+  // Pictures of at most two CTU rows or columns are too small to steer: their I and P pictures keep
+  // QP 26 whatever the bit rate.
   virtual uint32_t SetBitrate(uint32_t bitrate) = 0;
 
   // 17. The QPs used without a bit rate, clipped to 0..51; default 28, 29 and 30.
@@ -387,8 +392,9 @@ class IMPEGVideoEncoder {
 
   // 53. Sets the largest thread count, up to the number of processors, whose estimated memory for
   // this picture size is below `limit_mb`, and writes that estimate. Gives kResultOk;
-  // kResultNothingFits after setting one thread; kResultFail when a size is not positive or the
-  // count cannot be set now; kResultNotImplemented unless both `zero` arguments are 0.
+  // kResultNothingFits after setting one thread; kResultFail when a size is not positive;
+  // kResultNotImplemented unless both `zero` arguments are 0. Between Open and Close the count
+  // stays as it is, and kResultFail takes the place of kResultOk.
   virtual Result SetThreadCountForMemory(uint32_t limit_mb, int32_t width, int32_t height,
                                          int32_t zero1, uint8_t zero2, int32_t* estimate_mb) = 0;
 
