@@ -22,6 +22,16 @@ void frame_reset(Frame& frame) {
   reset_storable_picture(*frame.picture);
 }
 
+void lend_phase_planes(FrameScheduler& scheduler, StorablePicture& picture) {
+  picture.phase_planes = std::move(scheduler.idle_phase_planes.back());
+  scheduler.idle_phase_planes.pop_back();
+}
+
+void take_back_phase_planes(FrameScheduler& scheduler, StorablePicture& picture) {
+  if (picture.phase_planes.count() == 0) return;
+  scheduler.idle_phase_planes.push_back(std::exchange(picture.phase_planes, {}));
+}
+
 std::array<Frame*, 3> references_of(const Frame& frame) {
   return {frame.list0_reference, frame.list1_reference, frame.second_list1_reference};
 }
@@ -36,6 +46,7 @@ void make_ready(FrameScheduler& scheduler, Frame& frame, Frame* list0, Frame* li
   for (Frame* const reference : references_of(frame)) {
     if (reference) ++reference->reference_count;
   }
+  if (frame.is_referenced()) lend_phase_planes(scheduler, *frame.picture);
   const std::lock_guard lock(scheduler.lock);
   scheduler.ready.push(frame);
 }
@@ -76,6 +87,7 @@ FrameScheduler::FrameScheduler(const EncoderParams& params, int pool_size)
   for (Frame& frame : pool) {
     frame.output = BitstreamBuffer(initial_output_capacity(params.config));
     frame.picture = alloc_storable_picture(params);
+    take_back_phase_planes(*this, *frame.picture);
   }
 }
 
@@ -83,6 +95,7 @@ Frame& frame_queue_acquire_free_frame(FrameScheduler& scheduler) {
   for (;;) {
     for (Frame& frame : scheduler.pool) {
       if (frame.reference_count == 0 && &frame != scheduler.latest_anchor) {
+        take_back_phase_planes(scheduler, *frame.picture);
         frame_reset(frame);
         return frame;
       }

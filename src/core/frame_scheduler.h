@@ -28,6 +28,9 @@ struct FrameScheduler {
   Frame* latest_anchor = nullptr;
   int next_display_number = 0;
   int next_coding_number = 0;
+  // Phase planes are most of a picture's memory, and only references need them. They are lent from
+  // this stack, so that the sets at its bottom stay untouched and never take up any pages.
+  std::vector<PaddedPlanes> idle_phase_planes;
 
   Event frame_released;
   std::mutex lock;    // guards `ready`

@@ -53,7 +53,8 @@ struct StorablePicture {
   PaddedPlanes half_resolution_luma;   // one plane, and only with rate control
 
   // What later pictures predict from. Phase plane 4 * fy + fx is the luma at quarter-sample offset
-  // (fx, fy), so plane 0 is the final picture itself. Planes 4 to 15 may be absent.
+  // (fx, fy), so plane 0 is the final picture itself. Planes 4 to 15 may be absent, and the
+  // scheduler leaves none at all to a picture that is not a reference.
   PaddedPlanes phase_planes;
   PaddedPlanes padded_chroma;  // Cb, Cr
   Array2D<Motion> motion_map;  // per 4x4 unit; not written in I pictures

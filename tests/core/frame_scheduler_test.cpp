@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 #include <string>
 
 #include "core/encode_setup.h"
@@ -90,6 +91,22 @@ TEST(FrameScheduler, ReusesAFrameOnlyWhenNothingReferencesIt) {
   EXPECT_EQ(next.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
   frame_queue_release_references(scheduler, predicted);
   EXPECT_EQ(next.get(), &intra);
+}
+
+TEST(FrameScheduler, KeepsToAsFewPhasePlanesAsTheReferencesNeed) {
+  FrameScheduler scheduler(*tiny_params(false), 10);
+  std::set<const uint8_t*> used;
+  for (const char letter : std::string("DBBPBBPBBIBBPBBPBBP")) {
+    submit(scheduler, letter);
+    while (Frame* frame = frame_queue_pop(scheduler)) {
+      const PaddedPlanes& planes = frame->picture->phase_planes;
+      ASSERT_EQ(planes.count(), frame->is_referenced() ? 16 : 0);
+      if (frame->is_referenced()) used.insert(planes[0].data);
+      frame_queue_release_references(scheduler, *frame);
+      frame_queue_release(scheduler, *frame);
+    }
+  }
+  EXPECT_EQ(used.size(), 2u);
 }
 
 }  // namespace
