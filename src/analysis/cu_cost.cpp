@@ -21,13 +21,17 @@ constexpr auto kChromaWeights = [] {
 
 double score_candidate(const CtuCodingContext& coding, const CuRecord& cu, CuCandidate& candidate,
                        double limit) {
+  // Until a CU of the CTU has coded cu_qp_delta, a decoder takes the predicted QP.
+  const bool codes_qp = cu.estimator.analysis_flag || candidate.decision.root_cbf();
+  candidate.decision.qp = static_cast<uint8_t>(codes_qp ? coding.qp : coding.previous_qp);
+
   const auto& error = candidate.distortion;
   const double distortion = error[kLuma] + kChromaWeights[coding.qp] * (error[kCb] + error[kCr]);
   if (distortion > limit) return distortion;
 
   CabacCoder& estimator = candidate.estimator;
   estimator = cu.estimator;
-  estimator.analysis_flag |= candidate.decision.root_cbf();
+  estimator.analysis_flag = codes_qp;
   estimate_coding_unit(estimator, {*coding.params, *coding.slice, *cu.ctu}, cu.at,
                        candidate.decision, candidate.levels());
   return distortion + (estimator.whole_bits() - cu.estimator.whole_bits()) * coding.lambda;

@@ -87,12 +87,14 @@ void analyze_setup_sub_cu(CuRecord& child, CuRecord& parent, int index, bool par
 }
 
 // The cost of the four sub-CUs, or of as many as it takes to exceed `unsplit_cost`. The record of
-// the next depth must hold the estimator from before the CU.
+// the next depth must hold the estimator from before the CU. A CU that crosses the picture's edge
+// is split without a flag (7.3.8.4).
 double analyze_split(CtuCodingContext& coding, IntraAnalysisContext& intra,
-                     InterAnalysisContext& inter, CuRecord& cu, double unsplit_cost) {
+                     InterAnalysisContext& inter, CuRecord& cu, double unsplit_cost,
+                     bool has_split_flag) {
   CuRecord& child = coding.cu_records[cu.depth + 1];
   const bool has_motion = unsplit_cost != kMaxCost && coding.slice->type != SliceType::kI;
-  double cost = split_flag_cost(coding, child.estimator, cu, true);
+  double cost = has_split_flag ? split_flag_cost(coding, child.estimator, cu, true) : 0;
   for (int index = 0; index < 4 && cost - unsplit_cost <= kSplitMargin; ++index) {
     analyze_setup_sub_cu(child, cu, index, has_motion);
     cost += analyze_cu_quadtree(coding, intra, inter, child.depth);
@@ -123,6 +125,7 @@ double analyze_cu_quadtree(CtuCodingContext& coding, IntraAnalysisContext& intra
   const Position origin = cu.in_picture();
   if (origin.x >= params.coded_width() || origin.y >= params.coded_height()) return 0;
 
+  if (starts_quantisation_group(params, depth)) cu.estimator.cu_qp_delta_pending = true;
   const bool can_split = depth < params.config.sizes.max_cu_depth();
   if (can_split) coding.cu_records[depth + 1].estimator = cu.estimator;
 
@@ -134,7 +137,7 @@ double analyze_cu_quadtree(CtuCodingContext& coding, IntraAnalysisContext& intra
                           : kMaxCost;
 
   if (can_split && (cost == kMaxCost || !stops_early(coding, cu, range))) {
-    const double split_cost = analyze_split(coding, intra, inter, cu, cost);
+    const double split_cost = analyze_split(coding, intra, inter, cu, cost, inside);
     if (cost - split_cost > kSplitMargin) {
       cu.estimator = coding.cu_records[depth + 1].estimator;
       return split_cost;

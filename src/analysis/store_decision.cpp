@@ -52,10 +52,8 @@ void store_cu_decision(const CtuCodingContext& coding, CuRecord& cu) {
   const CuDecision& decision = best.decision;
   cu.ctu->decision_at(cu.at) = decision;
 
-  // Until a CU of the CTU has coded cu_qp_delta, a decoder takes the predicted QP (8.6.1).
-  const int qp = best.estimator.analysis_flag ? coding.qp : coding.previous_qp;
   const CuSummary summary = {static_cast<uint8_t>(cu.depth), decision.skip, decision.intra,
-                             static_cast<uint8_t>(qp)};
+                             decision.qp};
   fill_block_u32_wxh(cu.ctu->cus.from(cu.at), summary, cu.size() / 8, cu.size() / 8);
 
   for (const Component c : kComponents) {

@@ -60,24 +60,17 @@ struct BinWriter {
   void bypass(BinString string) const { cabac_encode_bypass(coder, string); }
 };
 
-class BinCounter {
- public:
-  static constexpr bool kWrites = false;
+struct BinCounter {
+  static constexpr bool kWrites = false;  // so the values of bypass bins need not be known
 
-  BinCounter(CabacContexts& contexts, uint32_t& bits_q15)
-      : contexts_(contexts), bits_q15_(bits_q15) {}
-  explicit BinCounter(CabacCoder& coder) : BinCounter(coder.contexts, coder.bits_q15) {}
+  CabacCoder& coder;
 
   void decision(int context, bool bin) const {
-    const uint32_t state = contexts_[context];
-    contexts_[context] = kStateTables.next[bin][state];
-    bits_q15_ += kStateTables.cost_q15[bin][state];
+    const uint32_t state = coder.contexts[context];
+    coder.contexts[context] = kStateTables.next[bin][state];
+    coder.bits_q15 += kStateTables.cost_q15[bin][state];
   }
-  void bypass(BinString string) const { bits_q15_ += string.length * kOneBitQ15; }
-
- private:
-  CabacContexts& contexts_;
-  uint32_t& bits_q15_;
+  void bypass(BinString string) const { coder.bits_q15 += string.length * kOneBitQ15; }
 };
 
 }  // namespace rizid

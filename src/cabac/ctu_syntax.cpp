@@ -130,7 +130,7 @@ void code_coding_unit(Bins bins, const SyntaxContext& context, Position at, cons
       if (!cu.root_cbf()) return;
     }
   }
-  code_transform_tree(bins, context, at, cu, levels);
+  code_transform_tree(bins, context, cu, levels);
 }
 
 void encode_quadtree_node(BinWriter bins, const SyntaxContext& context, Position at, int depth) {
@@ -145,9 +145,7 @@ void encode_quadtree_node(BinWriter bins, const SyntaxContext& context, Position
   if (size <= width_left && size <= height_left && depth < params.config.sizes.max_cu_depth()) {
     code_split_cu_flag(bins, ctu, at, depth, split);
   }
-  if (params.pps.cu_qp_delta_enabled_flag && depth <= params.pps.diff_cu_qp_delta_depth) {
-    bins.coder.cu_qp_delta_pending = true;
-  }
+  if (starts_quantisation_group(params, depth)) bins.coder.cu_qp_delta_pending = true;
 
   if (!split) {
     return code_coding_unit(bins, context, at, ctu.decision_at(at), ctu.levels.at(at.x, at.y));
@@ -165,28 +163,25 @@ void encode_coding_quadtree(CabacCoder& writer, const SyntaxContext& context) {
 
 void estimate_split_cu_flag(CabacCoder& estimator, const CtuRecord& ctu, Position at, int depth,
                             bool split) {
-  code_split_cu_flag(BinCounter(estimator), ctu, at, depth, split);
+  code_split_cu_flag(BinCounter{estimator}, ctu, at, depth, split);
 }
 
 void estimate_coding_unit(CabacCoder& estimator, const SyntaxContext& context, Position at,
                           const CuDecision& cu, const ConstLevels& levels) {
-  code_coding_unit(BinCounter(estimator), context, at, cu, levels);
+  code_coding_unit(BinCounter{estimator}, context, at, cu, levels);
 }
 
 int estimate_intra_luma_bits(const CabacCoder& estimator, std::span<const IntraLumaMode> modes,
                              unsigned cbf_mask, ConstPlane16 levels, int log2_block_size) {
-  constexpr int kCbfContext = kCtxCbfLuma + 1;  // that of an unsplit CU, also for four blocks
-  constexpr int kFirstResidualContext = kCtxLastSigCoeffXPrefix;
+  // Four blocks code cbf_luma in the context of a split transform tree, but are priced here in that
+  // of an unsplit CU, as each of them was when its mode was ranked alone. This estimate only ranks
+  // modes and weighs NxN against the unsplit CU: the chosen CU's bits are estimated exactly by
+  // estimate_coding_unit.
+  constexpr int kCbfContext = kCtxCbfLuma + 1;
 
-  CabacContexts contexts;  // only those that will be used are copied
-  contexts[kCtxPrevIntraLumaPredFlag] = estimator.contexts[kCtxPrevIntraLumaPredFlag];
-  contexts[kCbfContext] = estimator.contexts[kCbfContext];
-  if (cbf_mask != 0) {
-    std::copy(estimator.contexts.begin() + kFirstResidualContext, estimator.contexts.end(),
-              contexts.begin() + kFirstResidualContext);
-  }
-  uint32_t bits_q15 = estimator.bits_q15 % kOneBitQ15;
-  const BinCounter bins(contexts, bits_q15);
+  CabacCoder copy = estimator;
+  copy.bits_q15 %= kOneBitQ15;
+  const BinCounter bins{copy};
 
   code_intra_luma_pred_modes(bins, modes);
   for (int block = 0; block < std::ssize(modes); ++block) {
@@ -197,7 +192,7 @@ int estimate_intra_luma_bits(const CabacCoder& estimator, std::span<const IntraL
     code_residual_coding(bins, levels.at(at.x, at.y), log2_block_size, false,
                          intra_scan(modes[block].mode, log2_block_size, false));
   }
-  return static_cast<int>(bits_q15 / kOneBitQ15);
+  return copy.whole_bits();
 }
 
 }  // namespace rizid

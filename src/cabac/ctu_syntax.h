@@ -22,11 +22,18 @@ struct SyntaxContext {
 // Writes the whole CTU from its `cus`, `decisions` and `levels`.
 void encode_coding_quadtree(CabacCoder& writer, const SyntaxContext& context);
 
+// Whether a quadtree node of `depth` begins a quantisation group, in whose first coded TU
+// cu_qp_delta is due. Writer and estimators set `cu_qp_delta_pending` there.
+inline bool starts_quantisation_group(const EncoderParams& params, int depth) {
+  return params.pps.cu_qp_delta_enabled_flag && depth <= params.pps.diff_cu_qp_delta_depth;
+}
+
 void estimate_split_cu_flag(CabacCoder& estimator, const CtuRecord& ctu, Position at, int depth,
                             bool split);
 
 // `cu` need not be stored in the CTU, only its left and above neighbours. `levels` starts at the
-// CU's top-left corner. Counts neither split_transform_flag nor cu_qp_delta.
+// CU's top-left corner. Counts every bin that writing the CU would write, cu_qp_delta included
+// while the estimator's `cu_qp_delta_pending` is set.
 void estimate_coding_unit(CabacCoder& estimator, const SyntaxContext& context, Position at,
                           const CuDecision& cu, const ConstLevels& levels);
 

@@ -56,15 +56,15 @@ void encode_sao(CabacCoder& writer, const SaoCtuParams& sao, const SliceFlags& f
 }
 
 void estimate_sao_merge_flag(CabacCoder& estimator, bool merge) {
-  BinCounter(estimator).decision(kCtxSaoMergeFlag, merge);
+  BinCounter{estimator}.decision(kCtxSaoMergeFlag, merge);
 }
 
 void estimate_sao_luma_params(CabacCoder& estimator, const SaoCtuParams& sao) {
-  code_sao_component(BinCounter(estimator), sao, kLuma);
+  code_sao_component(BinCounter{estimator}, sao, kLuma);
 }
 
 void estimate_sao_chroma_params(CabacCoder& estimator, const SaoCtuParams& sao) {
-  code_sao_chroma_params(BinCounter(estimator), sao);
+  code_sao_chroma_params(BinCounter{estimator}, sao);
 }
 
 }  // namespace rizid

@@ -12,7 +12,8 @@ namespace {
 
 // The predictor is the last QP coded. That is the standard's (8.6.1) when a quantisation group is
 // a whole CTU, and the QP does not vary when groups are smaller.
-void encode_cu_qp_delta(BinWriter bins, uint8_t qp) {
+template <class Bins>
+void code_cu_qp_delta(Bins bins, uint8_t qp) {
   constexpr int kMaxPrefix = 5;
   // QPs are predicted modulo 52, and the difference must lie in -26..25.
   const int delta = (qp - bins.coder.last_qp + 52 + 26) % 52 - 26;
@@ -29,11 +30,10 @@ void encode_cu_qp_delta(BinWriter bins, uint8_t qp) {
 template <class Bins>
 class TransformTree {
  public:
-  TransformTree(Bins bins, const SyntaxContext& context, Position at, const CuDecision& cu,
+  TransformTree(Bins bins, const SyntaxContext& context, const CuDecision& cu,
                 const ConstLevels& levels)
       : bins_(bins),
         context_(context),
-        at_(at),
         cu_(cu),
         levels_(levels),
         tiling_(cu.tiling(context.params.config.sizes.log2_max_tu)) {}
@@ -54,10 +54,8 @@ class TransformTree {
   void code_node(int index, ChromaCbf cbf) const {
     const int log2_size = cu_.log2_size - kDepth;
     const bool split = log2_size > tiling_.log2_luma;
-    if constexpr (Bins::kWrites) {
-      if (has_split_transform_flag(log2_size, kDepth)) {
-        bins_.decision(kCtxSplitTransformFlag + 5 - log2_size, split);
-      }
+    if (has_split_transform_flag(log2_size, kDepth)) {
+      bins_.decision(kCtxSplitTransformFlag + 5 - log2_size, split);
     }
     if (log2_size > 2) {
       if (cbf.cb) cbf.cb = code_cbf_chroma(kCb, kDepth, index);
@@ -92,11 +90,7 @@ class TransformTree {
 
   void code_transform_unit(int tu, ChromaCbf chroma) const {
     const bool luma = cu_.cbf(kLuma, tu);
-    if constexpr (Bins::kWrites) {
-      if (bins_.coder.cu_qp_delta_pending && (luma || chroma.any())) {
-        encode_cu_qp_delta(bins_, context_.ctu.cus[at_].qp);
-      }
-    }
+    if (bins_.coder.cu_qp_delta_pending && (luma || chroma.any())) code_cu_qp_delta(bins_, cu_.qp);
     if (luma) code_residual(kLuma, tu);
 
     // The chroma that four 4x4 luma TUs share follows the last of them.
@@ -116,16 +110,15 @@ class TransformTree {
   }
 
   int intra_mode(Component component, int tu) const {
-    const int pu = cu_.part_mode == PartMode::kNxN ? 4 * tu / tiling_.count(component) : 0;
-    if (component == kLuma) return cu_.luma_modes[pu].mode;
-    // Chroma follows the CU's first luma mode; estimates take the one at the block itself.
-    return derive_chroma_mode(cu_.intra_chroma_pred_mode,
-                              cu_.luma_modes[Bins::kWrites ? 0 : pu].mode);
+    // In 4:2:0 the chroma of an NxN CU follows its first luma mode (8.4.3).
+    if (component != kLuma) {
+      return derive_chroma_mode(cu_.intra_chroma_pred_mode, cu_.luma_modes[0].mode);
+    }
+    return cu_.luma_modes[cu_.part_mode == PartMode::kNxN ? 4 * tu / tiling_.luma_count : 0].mode;
   }
 
   const Bins bins_;
   const SyntaxContext& context_;
-  const Position at_;
   const CuDecision& cu_;
   const ConstLevels& levels_;
   const TuTiling tiling_;
@@ -134,14 +127,14 @@ class TransformTree {
 }  // namespace
 
 template <class Bins>
-void code_transform_tree(Bins bins, const SyntaxContext& context, Position at, const CuDecision& cu,
+void code_transform_tree(Bins bins, const SyntaxContext& context, const CuDecision& cu,
                          const ConstLevels& levels) {
-  TransformTree<Bins>(bins, context, at, cu, levels).code();
+  TransformTree<Bins>(bins, context, cu, levels).code();
 }
 
-template void code_transform_tree(BinWriter, const SyntaxContext&, Position, const CuDecision&,
+template void code_transform_tree(BinWriter, const SyntaxContext&, const CuDecision&,
                                   const ConstLevels&);
-template void code_transform_tree(BinCounter, const SyntaxContext&, Position, const CuDecision&,
+template void code_transform_tree(BinCounter, const SyntaxContext&, const CuDecision&,
                                   const ConstLevels&);
 
 }  // namespace rizid

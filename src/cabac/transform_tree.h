@@ -4,10 +4,10 @@
 
 namespace rizid {
 
-// transform_tree() (7.3.8.8) of the CU at `at`, split evenly down to the size of its TuTiling. For
-// BinWriter and BinCounter. `levels` starts at the CU's top-left corner.
+// transform_tree() (7.3.8.8) of a CU, split evenly down to the size of its TuTiling. For BinWriter
+// and BinCounter. `levels` starts at the CU's top-left corner.
 template <class Bins>
-void code_transform_tree(Bins bins, const SyntaxContext& context, Position at, const CuDecision& cu,
+void code_transform_tree(Bins bins, const SyntaxContext& context, const CuDecision& cu,
                          const ConstLevels& levels);
 
 }  // namespace rizid

@@ -23,6 +23,7 @@ void slice_encoder_start_row_estimator(SliceEncoder& encoder, int row) {
       [[fallthrough]];
     case RowStart::kInherited:
       estimator.bits_q15 = 0;
+      estimator.last_qp = static_cast<uint8_t>(slice.qp);  // as the writer's
       break;
     case RowStart::kContinued:
       estimator = encoder.rows[row - 1].estimator;
@@ -98,7 +99,12 @@ void slice_encoder_deblock_ctu_row(SliceEncoder& encoder, int row) {
 
 void slice_encoder_sao_ctu_row(SliceEncoder& encoder, int row) {
   FrameContext& frame = encoder.frame;
-  sao_decide_ctu_row(frame, encoder.rows[row].estimator, row);
+  const EncoderParams& params = encoder.params;
+  CabacCoder& handed_over = encoder.sao_estimator;
+  if (row_start(params, row) == RowStart::kFresh) {
+    cabac_init_contexts(handed_over, frame.slice.type, frame.slice.qp);
+  }
+  sao_decide_ctu_row(frame, encoder.rows[row].estimator, handed_over, row, handover_column(params));
   if (!frame.frame->is_referenced()) return;
 
   const int size = encoder.params.ctu_size();

@@ -18,9 +18,14 @@ inline RowStart row_start(const EncoderParams& params, int row) {
   return params.ctu_cols() > 1 ? RowStart::kInherited : RowStart::kFresh;
 }
 
+// The column of the CTU after which the next row, unless it starts afresh, takes the contexts over.
+inline int handover_column(const EncoderParams& params) {
+  return params.config.wavefront ? 1 : params.ctu_cols() - 1;
+}
+
 // The row below inherits the contexts as they stand after this CTU.
 inline bool hands_contexts_down(const EncoderParams& params, int col, int row) {
-  return params.config.wavefront && col == 1 && row + 1 < params.ctu_rows();
+  return params.config.wavefront && col == handover_column(params) && row + 1 < params.ctu_rows();
 }
 
 // Writes the row, whose SAO parameters must be decided, into its substream.

@@ -45,6 +45,10 @@ struct SliceEncoder {
   RateControl& rate_control;
 
   std::vector<CtuRowState> rows;
+  // The contexts of the SAO syntax, which the row estimators do not follow: the SAO of a row is
+  // decided a row late, after the contexts have passed to the row below. They pass on from each
+  // row's decision to the next, as the writers' do.
+  CabacCoder sao_estimator;
   std::vector<BitstreamBuffer> substreams;  // one per row with wavefront coding, else one
   std::atomic<bool> substream_lost{false};  // one of them could not grow
   PhaseRows phase_rows;

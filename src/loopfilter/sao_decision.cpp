@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "cabac/context_index.h"
 #include "cabac/sao_syntax.h"
 #include "loopfilter/sao_offsets.h"
 #include "loopfilter/sao_statistics.h"
@@ -124,12 +125,13 @@ Candidate sao_decide_ctu(const SaoContext& context, const CabacCoder& estimator,
 
 }  // namespace
 
-void sao_decide_ctu_row(FrameContext& frame, CabacCoder& row_estimator, int row) {
+void sao_decide_ctu_row(FrameContext& frame, CabacCoder& row_estimator, CabacCoder& handed_over,
+                        int row, int handover_col) {
   SaoContext context = sao_begin_ctu_row(frame, row);
   const bool merge_up_allowed = !frame.params.starts_slice(row);
 
-  // Rates are differences of whole bits, which the fraction left by the analysis must not sway.
-  CabacCoder estimator = row_estimator;
+  // Rates are differences of whole bits, which an earlier fraction must not sway.
+  CabacCoder estimator = handed_over;
   estimator.bits_q15 = 0;
 
   for (int col = 0; col < frame.params.ctu_cols(); ++col) {
@@ -143,8 +145,11 @@ void sao_decide_ctu_row(FrameContext& frame, CabacCoder& row_estimator, int row)
     const Candidate best = sao_decide_ctu(context, estimator, sources);
     frame.ctu(col, row).sao = best.sao;
     estimator = best.estimator;
+    if (col == handover_col) handed_over.contexts = estimator.contexts;
   }
-  row_estimator.contexts = estimator.contexts;
+  for (const int index : {kCtxSaoMergeFlag, kCtxSaoTypeIdx}) {
+    row_estimator.contexts[index] = estimator.contexts[index];
+  }
 }
 
 }  // namespace rizid

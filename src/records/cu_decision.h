@@ -1,4 +1,4 @@
-// What the stream says about one coding unit, apart from its levels and its QP.
+// What the stream says about one coding unit, apart from its levels.
 #pragma once
 
 #include <algorithm>
@@ -71,6 +71,9 @@ struct CuDecision {
   std::array<uint16_t, 3> tu_cbf{};
 
   uint8_t intra_chroma_pred_mode = 0;
+  // QpY (8.6.1): the CTU's QP once a CU of the CTU has coded cu_qp_delta, this one included, and
+  // the predicted QP before.
+  uint8_t qp = 0;
   std::array<IntraLumaMode, 4> luma_modes{};  // one, or four in z-order for NxN
   std::array<PredictionUnit, 2> pus{};
 

@@ -37,7 +37,9 @@ class PictureFixture {
     quant_init_tables(params->quant_tables, false);
     motion_search_build_mv_cost_tables(params->mv_cost_tables);
 
+    config.sao = true;  // so that the deblocked picture is there for a test that switches it on
     frame = std::make_unique<FrameContext>(*params);
+    config.sao = false;
     for (Frame& each : frames_) {
       each.picture = alloc_storable_picture(*params);
       std::fill_n(each.picture->motion_map[0], each.picture->width * each.picture->height / 16,

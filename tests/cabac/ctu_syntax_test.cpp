@@ -36,6 +36,7 @@ class CtuSyntax : public testing::Test {
     const int size = params->ctu_size() >> depth;
     const Rect coded{0, 0, params->coded_width(), params->coded_height()};
     if (!coded.contains(record.origin + at)) return;
+    if (starts_quantisation_group(*params, depth)) estimator.cu_qp_delta_pending = true;
     const bool split = record.cus[at].depth > depth;
     if (coded.contains(record.origin + at + Position{size - 1, size - 1}) &&
         depth < params->config.sizes.max_cu_depth()) {
@@ -57,6 +58,7 @@ class CtuSyntax : public testing::Test {
 
 TEST_F(CtuSyntax, EstimatesFollowTheWriter) {
   params->sps.max_transform_hierarchy_depth_inter = 1;
+  params->pps.diff_cu_qp_delta_depth = 1;
   slice.num_ref_idx_active = {1, 2};
   for (const BlockSizes sizes :
        {BlockSizes{6, 3, 2, 5}, {6, 4, 3, 4}, {5, 3, 2, 3}, {4, 3, 2, 2}}) {
@@ -75,18 +77,15 @@ TEST_F(CtuSyntax, EstimatesFollowTheWriter) {
         estimated += std::exchange(estimator.bits_q15, 0) / 32768.0;
       }
       EXPECT_NEAR(estimated / static_cast<double>(cabac_bits_written(stream.coder)), 1, 0.01);
-
-      // Only the writer codes split_transform_flag and cu_qp_delta.
-      CabacContexts expected = stream.coder.contexts;
-      const CabacContexts untouched = Substream(type).coder.contexts;
-      std::copy_n(&untouched[kCtxSplitTransformFlag], 3, &expected[kCtxSplitTransformFlag]);
-      std::copy_n(&untouched[kCtxCuQpDeltaAbs], 2, &expected[kCtxCuQpDeltaAbs]);
-      EXPECT_EQ(estimator.contexts, expected);
+      EXPECT_EQ(estimator.contexts, stream.coder.contexts);
+      EXPECT_NE(estimator.contexts, Substream(type).coder.contexts);
     }
   }
 }
 
-TEST_F(CtuSyntax, OnlyEstimatesScanChromaByTheLumaModeAtTheBlock) {
+// In 4:2:0 the chroma of an NxN CU, and so the scan of a 4x4 chroma block, follows the first luma
+// mode whatever the others are.
+TEST_F(CtuSyntax, TheChromaScanFollowsTheFirstLumaMode) {
   CuDecision& cu = single_cu();
   params->pps.cu_qp_delta_enabled_flag = false;
   cu.part_mode = PartMode::kNxN;
@@ -94,16 +93,17 @@ TEST_F(CtuSyntax, OnlyEstimatesScanChromaByTheLumaModeAtTheBlock) {
   cu.tu_cbf[kCb] = 1 << 3;
   for (int i = 0; i < 16; ++i) ctu().levels[kCb](4 + i % 4, 4 + i / 4) = i == 3;
 
-  const auto contexts_after = [&](uint8_t last_mode, bool write) {
-    cu.luma_modes[3].mode = last_mode;
+  const auto contexts_after = [&](int last_mode, bool write) {
+    cu.luma_modes[3].mode = static_cast<uint8_t>(last_mode);
     Substream stream;
     write ? encode_coding_quadtree(stream.coder, context()) : estimate_node(stream.coder, 0, {}, 0);
     return stream.coder.contexts;
   };
   const CabacContexts written = contexts_after(kIntraDc, true);
-  EXPECT_EQ(contexts_after(kIntraDc, false), written);
-  EXPECT_EQ(contexts_after(kIntraVertical, true), written);
-  EXPECT_NE(contexts_after(kIntraVertical, false), written);
+  for (const int last_mode : {kIntraDc, kIntraVertical}) {
+    EXPECT_EQ(contexts_after(last_mode, true), written);
+    EXPECT_EQ(contexts_after(last_mode, false), written);
+  }
 }
 
 TEST_F(CtuSyntax, TheQpDeltaComesWithTheFirstResidualAndWrapsIntoItsRange) {
@@ -113,7 +113,7 @@ TEST_F(CtuSyntax, TheQpDeltaComesWithTheFirstResidualAndWrapsIntoItsRange) {
                {26, 0, -26}, {0, 26, -26}, {51, 0, 1},   {0, 51, -1}};
   for (const auto& [slice_qp, qp, delta] : cases) {
     CuDecision& cu = single_cu();
-    ctu().cus[{}].qp = static_cast<uint8_t>(qp);
+    cu.qp = static_cast<uint8_t>(qp);
     Substream without_residual(SliceType::kI, slice_qp);
     encode_coding_quadtree(without_residual.coder, context());
     EXPECT_EQ(without_residual.coder.last_qp, slice_qp);
@@ -162,6 +162,7 @@ TEST(IntraLumaBits, CountWholeBitsFromTheCountersFractionWithTheRootCbfContext) 
 
 TEST_F(CtuSyntax, IntraLumaBitsAreTheLumaShareOfTheCu) {
   CuDecision& cu = single_cu();
+  params->pps.cu_qp_delta_enabled_flag = false;
   cu.part_mode = PartMode::kNxN;
   cu.intra_chroma_pred_mode = kChromaModeFromLuma;
   cu.luma_modes = {{{kIntraDc}, {kIntraHorizontal}, {kIntraPlanar}, {kIntraVertical}}};

@@ -72,23 +72,24 @@ class RandomPicture {
 
     CuDecision& cu = record.decision_at(at);
     cu.log2_size = static_cast<uint8_t>(sizes.log2_ctu - depth);
+    cu.qp = static_cast<uint8_t>(slice_.qp);
     cu.intra = slice_.type == SliceType::kI || below(4) == 0;
     cu.intra ? decide_intra(cu) : decide_inter(cu);
     if (below(4) != 0) decide_residual(cu, record.levels.at(at.x, at.y));
     cu.skip = !cu.intra && cu.part_mode == PartMode::k2Nx2N && cu.pus[0].merge && !cu.root_cbf();
     for (int y = 0; y < size; y += 8) {
       for (int x = 0; x < size; x += 8) {
-        record.cus[at + Position{x, y}] = {static_cast<uint8_t>(depth), cu.skip, cu.intra,
-                                           static_cast<uint8_t>(slice_.qp)};
+        record.cus[at + Position{x, y}] = {static_cast<uint8_t>(depth), cu.skip, cu.intra, cu.qp};
       }
     }
   }
 
-  // All four blocks of an NxN CU get one mode, as estimates differ on purpose when they do not.
   void decide_intra(CuDecision& cu) {
     if (cu.log2_size == params_.config.sizes.log2_min_cu && below(2)) cu.part_mode = PartMode::kNxN;
-    const int mode = below(2) ? below(3) : below(kIntraModeCount);
-    cu.luma_modes.fill(IntraLumaMode::signalled(mode, {0, 1, 2}));
+    for (IntraLumaMode& luma : cu.luma_modes) {
+      const int mode = below(2) ? below(3) : below(kIntraModeCount);
+      luma = IntraLumaMode::signalled(mode, {0, 1, 2});
+    }
     cu.intra_chroma_pred_mode = below(5);
   }
 

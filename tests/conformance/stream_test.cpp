@@ -45,11 +45,11 @@ TEST(Determinism, TheDecisionsAreThoseOnRecord) {
     Settings settings;
     uint32_t checksum;
   } kRecord[] = {
-      {{.fast = true}, 0xfb18948e},
-      {{.fast = false}, 0x14df4317},
-      {{.qp = {18, 19, 20}, .fast = true, .sao = true, .sizes = {16, 8, 4, 16}}, 0x4d9f2229},
+      {{.fast = true}, 0xb506c46c},
+      {{.fast = false}, 0xa6aa3661},
+      {{.qp = {18, 19, 20}, .fast = true, .sao = true, .sizes = {16, 8, 4, 16}}, 0x2beb1eea},
       {{.qp = {36, 37, 38}, .sao = true, .scaling_lists = true, .sizes = {64, 16, 8, 16}},
-       0x191359d8},
+       0xacb74c44},
   };
   for (const auto& [settings, checksum] : kRecord) {
     uint32_t hash = 2166136261;  // FNV-1a
