@@ -235,7 +235,11 @@ class IMPEGVideoEncoder {
   //     needs a pattern of 'I' alone, all pictures are I pictures whatever pattern is set later);
   //   - a thread cannot be started.
   // When memory runs out it stays closed and throws a `const char*` that says so; the text lasts
-  // until the same thread's next such failure.
+  // until the same thread's next such failure. It is a GCC exception: hosts built by GCC or Clang
+  // on Linux catch it, and on Windows those built by MinGW-w64's GCC, as the DLL is. A host built
+  // by MSVC cannot catch it as a C++ exception, so there it ends the process. Such a host makes it
+  // unlikely by giving SetThreadCountForMemory the memory it can spare and not opening after
+  // kResultNothingFits, or avoids it by building the library with MSVC, which has not been tried.
   virtual Result Open(uint32_t unused) = 0;
 
   // 4. Ends the encode and frees its threads and buffers. Pictures that can be coded are coded and
@@ -364,7 +368,7 @@ class IMPEGVideoEncoder {
   // 45. Whether `headers->target` can be coded under the given parameter sets, with the level and
   // tier now set: kResultOk, or kResultFail with the ReasonCode in `headers->vps_size`. Without a
   // target the code is kReasonNone. An SPS without a VUI counts as signalling square samples.
-  // Changes nothing in the encoder.
+  // Changes nothing in the encoder. Throws as Open does when memory runs out.
   virtual Result CheckStreamParameterSets(StreamHeaders* headers) = 0;
 
   // 46. Makes every later Open continue the stream that these parameter sets belong to: they decide
