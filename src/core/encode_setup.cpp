@@ -32,7 +32,7 @@ void choose_block_sizes(EncoderConfig& config) {
 }
 
 void split_threads(EncoderConfig& config) {
-  const ThreadSplit split = core_split_thread_count(config.frame_threads, config.wavefront);
+  const ThreadSplit split = core_split_thread_count(config.thread_count, config.wavefront);
   config.frame_threads = split.frame_threads;
   config.row_workers = split.row_workers;
 }

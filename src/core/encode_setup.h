@@ -12,7 +12,7 @@ namespace rizid {
 // The nearest sizes that the standard allows and that leave every CU an intra candidate.
 BlockSizes legal_block_sizes(BlockSizes sizes);
 
-// `settings.frame_threads` is the thread count before its split. `imported` may be null;
+// `settings.thread_count` is split into frame threads and row workers. `imported` may be null;
 // `intra_only` promises that all pictures will be I pictures. Null when the picture size cannot be
 // coded or the imported sets cannot carry the encode.
 std::unique_ptr<EncoderParams> make_encoder_params(const EncoderConfig& settings,

@@ -40,7 +40,7 @@ void core_set_gop_pattern(EncoderCore& core, const GopPattern& pattern) {
 
 bool core_set_thread_count(EncoderCore& core, int count) {
   if (count < 0 || core.pipeline) return false;
-  core.config.frame_threads = std::min(count == 0 ? processor_count() : count, kMaxThreadCount);
+  core.config.thread_count = std::min(count == 0 ? processor_count() : count, kMaxThreadCount);
   return true;
 }
 
@@ -69,13 +69,13 @@ bool core_open(EncoderCore& core, bool intra_only) try {
   if (!params) return false;
   const int frame_threads = params->config.frame_threads;
   // A run of B frames is held until the anchor after it arrives, and needs the one before it too.
-  const int pool_size = std::max(frame_pool_size(core.config.frame_threads, frame_threads),
+  const int pool_size = std::max(frame_pool_size(core.config.thread_count, frame_threads),
                                  core.config.longest_b_run + 2);
   auto pipeline = std::make_unique<Pipeline>(std::move(params), pool_size, core.imported.get(),
                                              core.sink, core.picture_observer);
   pipeline_start(*pipeline);
   core.pipeline = std::move(pipeline);
-  core.config.frame_threads = frame_threads;
+  core.config.thread_count = frame_threads;
   core.sink.frames_delivered = 0;
   return true;
 } catch (const std::system_error&) {

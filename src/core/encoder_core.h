@@ -20,7 +20,7 @@ namespace rizid {
 struct EncoderCore {
   EncoderCore();
 
-  // Free to change at any time. `frame_threads` is the thread count that the next open will split.
+  // Free to change at any time. `thread_count` is what the next open will split.
   EncoderConfig config;
   PictureObserver picture_observer;  // for tests; read at open
 

@@ -22,12 +22,7 @@ void give(T* out, Value value) {
 
 }  // namespace
 
-RIZIDVideoEncoder::RIZIDVideoEncoder() {
-  SetFrameRate(29.97f);
-  SetConstantQp(28, 29, 30);
-  SetSpeedLevel(0);
-  SetProfileLevelTier(pack_level_and_tier(30, true));
-}
+RIZIDVideoEncoder::RIZIDVideoEncoder() = default;
 
 RIZIDVideoEncoder::~RIZIDVideoEncoder() { Close(); }
 
@@ -193,7 +188,7 @@ Result RIZIDVideoEncoder::SetThreadCountForMemory(uint32_t limit_mb, int32_t wid
 }
 
 Result RIZIDVideoEncoder::GetThreadCount(uint32_t* count) {
-  give(count, config().frame_threads);
+  give(count, config().thread_count);
   return kResultOk;
 }
 

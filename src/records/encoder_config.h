@@ -23,16 +23,16 @@ struct BlockSizes {
 inline constexpr int kDeriveLevel = 255;
 
 // How to encode. The core keeps one that the setters write; each encode works on a copy that
-// opening has made legal and complete.
+// opening has made legal and complete. The initial values are the encoder's defaults.
 struct EncoderConfig {
   int profile_idc = 1;
-  int level_idc = 0;
+  int level_idc = 30;  // level 1
   bool high_tier = true;
   bool aspect_ratio_required = false;  // of parameter sets offered for import
 
   int width = 0;  // of the visible picture
   int height = 0;
-  float frame_rate = 0;
+  float frame_rate = 29.97f;
   float display_aspect_ratio = 0;  // 0: none
   bool interlaced = false;
   bool explicit_video_signal = false;  // all of `video_signal` applies
@@ -45,13 +45,17 @@ struct EncoderConfig {
 
   uint32_t bitrate = 0;      // bits per second; 0: constant QP
   uint32_t max_bitrate = 0;  // 0: the target stands in
-  PerSliceType<int> constant_qp{{26, 26, 28}};
+  PerSliceType<int> constant_qp{{30, 29, 28}};
 
-  int frame_threads = 1;
+  // What opening splits into frame threads and row workers. The core's holds the host's count, and
+  // after an open the frame threads that it gave (which is what GetThreadCount reports, and what a
+  // later open splits again unless the host sets a count).
+  int thread_count = 1;
+  int frame_threads = 1;  // the split's, in an encode's copy
   int row_workers = 1;
   bool wavefront = true;
 
-  bool fast_mode = false;
+  bool fast_mode = true;
   bool sao = false;
   bool scaling_lists = false;
   bool deblocking_disabled = false;

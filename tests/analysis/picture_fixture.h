@@ -32,6 +32,7 @@ class PictureFixture {
     config.width = params->sps.pic_width_in_luma_samples = width;
     config.height = params->sps.pic_height_in_luma_samples = height;
     config.all_subpel_planes = all_subpel_planes;
+    config.fast_mode = false;  // which a test may switch on
     params->slices[0] = {0, params->ctu_rows()};
     params->horizontal_search_range = params->vertical_search_range = 128;
     quant_init_tables(params->quant_tables, false);

@@ -59,7 +59,7 @@ TEST(EncodeSetup, DerivesLevelSlicesAndSearchRanges) {
   config.high_tier = false;
   config.bitrate = 8'000'000;
   config.wavefront = false;
-  config.frame_threads = 4;
+  config.thread_count = 4;
   const auto params = make_encoder_params(config);
   EXPECT_EQ(params->vps.profile_tier_level.general_level_idc, 120);
   EXPECT_EQ(params->sps.log2_max_pic_order_cnt_lsb, 7);
@@ -92,7 +92,7 @@ TEST(EncodeSetup, AnImportDecidesTilesAndVectorRangeButNotTheThreadSplit) {
   imported.sps.vui_parameters_present_flag = imported.sps.vui.bitstream_restriction_flag = true;
   imported.sps.vui.log2_max_mv_length_horizontal = 15;
   imported.sps.vui.log2_max_mv_length_vertical = 0;
-  config.frame_threads = 8;
+  config.thread_count = 8;
 
   const auto params = make_encoder_params(config, &imported);
   EXPECT_FALSE(params->config.wavefront);

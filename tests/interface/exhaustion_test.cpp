@@ -73,7 +73,7 @@ TEST(Exhaustion, OpenFailsWhenAThreadCannotStart) {
   pthread_attr_destroy(&impossible);
   pthread_attr_destroy(&usual);
 
-  EXPECT_EQ(host.encoder.core().config.frame_threads, 8);
+  EXPECT_EQ(host.encoder.core().config.thread_count, 8);
   host.encode(2);
   EXPECT_EQ(host.order(), "0 1 ");
 }
