@@ -10,7 +10,8 @@
 namespace rizid {
 namespace {
 
-// A split has to win by more than this.
+// A split has to win by more than this, so that a tie keeps the CU whole. Chosen, not derived: any
+// margin far below one bit's cost would do.
 constexpr double kSplitMargin = 0.0001;
 
 double split_flag_cost(const CtuCodingContext& coding, CabacCoder& estimator, const CuRecord& cu,
@@ -54,7 +55,8 @@ double analyze_unsplit(CtuCodingContext& coding, IntraAnalysisContext& intra,
   return cost == kMaxCost ? kMaxCost : cost + flag_cost;
 }
 
-// Whether a CU that has been coded whole is good enough to leave it at that.
+// Whether a CU that has been coded whole is good enough to leave it at that. The 16x16 variance
+// test and its bound, 30 sqrt(lambda) (quant_set_qp), are chosen, not derived.
 bool stops_early(const CtuCodingContext& coding, CuRecord& cu, DepthRange range) {
   if (!cu.best().decision.root_cbf() || cu.depth == range.highest) return true;
   return coding.params->config.fast_mode && coding.slice->type != SliceType::kI &&
@@ -104,6 +106,7 @@ double analyze_split(CtuCodingContext& coding, IntraAnalysisContext& intra,
 
 }  // namespace
 
+// The weights of the neighbours' depths and the bounds of the mean are chosen, not derived.
 DepthRange analyze_predict_depth_range(const CuRecord& cu, bool fast_mode) {
   const Position in_picture = cu.in_picture();
   if (in_picture.x == 0 || in_picture.y == 0) return {0, 3};

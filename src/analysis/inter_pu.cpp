@@ -91,7 +91,9 @@ InterPuChoice analyze_inter_pu(InterAnalysisContext& context, const PuLocation& 
   InterPuChoice merged = inter_analysis_choose_merge(analysis);
   merged.mvs = pu.cu.seed;
 
-  // A merge that is off by no more than about one per sample is not worth a search.
+  // A merge that is off by no more than about one per sample is not worth a search. Exactly one
+  // per sample counts as close enough in P slices but not in B slices: nothing derives that
+  // difference, and it is kept because it decides every stream on record.
   const uint32_t area = rect.width * rect.height;
   if (context.list_count == 1 ? merged.cost > area : merged.cost >= area) {
     const InterPuChoice searched = inter_analysis_choose_direction(analysis, seeds);

@@ -10,6 +10,8 @@ namespace rizid {
 namespace {
 
 // An IDR picture never has leading pictures: the scheduler releases the B frames before it first.
+// IDR_W_RADL permits RADL pictures without requiring any, so it is as true as IDR_N_LP; the IDR
+// pictures after the first keep the type that the encoder's streams have always had.
 NalUnitType pipeline_choose_nal_unit_type(const Frame& frame, const RandomAccessPoints& points) {
   if (frame.display_number == 0) return NalUnitType::kIdrNLp;
   if (frame.idr) return NalUnitType::kIdrWRadl;

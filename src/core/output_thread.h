@@ -15,6 +15,10 @@ namespace rizid {
 // The host's end of the output; it outlasts the encodes.
 struct OutputSink {
   // Guards the next two, and is held during a call so that a replaced callback is never running.
+  // Nothing that keeps the header's rules re-enters it: a callback may call only
+  // GetFramesDelivered, which does not lock. It is recursive so that a callback that calls
+  // SetOutputCallback all the same, on the output thread, replaces itself instead of hanging that
+  // thread.
   std::recursive_mutex lock;
   OutputCallback callback = nullptr;
   void* context = nullptr;

@@ -114,6 +114,10 @@ void slice_encoder_sao_ctu_row(SliceEncoder& encoder, int row) {
 
 }  // namespace
 
+// Positions count lines whose phase planes are complete (slice_encoder_pad_ctu_row). A block of the
+// row reaches at most the search range below the row's last line, fractions of a sample included,
+// since a plane holds those on the line above them (motion_search_set_mv_limits); waiting for one
+// line beyond `needed` leaves a line or two to spare.
 void slice_encoder_wait_reference_rows(const SliceEncoder& encoder, int row) {
   const EncoderParams& params = encoder.params;
   const int needed = (row + 1) * params.ctu_size() + params.vertical_search_range;
@@ -146,6 +150,7 @@ void slice_encoder_analyze_ctu_row(SliceEncoder& encoder, RowWorkspace& workspac
 
     state.estimator = root.estimator;
     if (root.estimator.analysis_flag) coding.previous_qp = coding.qp;
+    // Before the publication below, for which the row below waits before it starts.
     if (hands_contexts_down(params, col, row)) {
       encoder.rows[row + 1].estimator.contexts = state.estimator.contexts;
     }

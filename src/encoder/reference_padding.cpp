@@ -112,6 +112,8 @@ void slice_encoder_pad_ctu_row(const FrameContext& frame, PhaseRows& window, int
     builder.slice_encoder_interpolate_rows_horizontal(strip);
     if (params.config.all_subpel_planes) builder.slice_encoder_interpolate_rows_vertical(strip);
   }
+  // The vertical taps of a line reach four lines below it, and the lines from `coded.end` on are
+  // not final until the next row is deblocked: so this is the last line whose planes are complete.
   frame.frame->reconstructed_line.publish(last ? Frame::kAllLines : coded.end - kTapsAfter - 1);
 }
 

@@ -77,6 +77,8 @@ void slice_encoder_entropy_code_row(SliceEncoder& encoder, int row) {
     if (encoder.rate_control.enabled) {
       rate_control_update_row(encoder.rate_control, encoder.frame, col, row, bits);
     }
+    // The contexts go down before the publication that the row below waits for, which makes them
+    // visible to it.
     if (hands_contexts_down(params, col, row)) {
       encoder.rows[row + 1].writer.contexts = writer.contexts;
       encoder.handed_over_rows.publish(row + 1);

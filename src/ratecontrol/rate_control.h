@@ -16,6 +16,11 @@ namespace rizid {
 
 // The model that all pictures of one encode share. What belongs to a single picture lives in its
 // StorablePicture, so pictures in flight do not disturb each other.
+//
+// Every number in rate control is a chosen value that the streams on record depend on, unless a
+// comment derives it: the QP offsets below (6 log2 of their factors), the qscale of a QP (the
+// quantiser's step doubles every 6 QPs), the smallest decay (what keeps the sums' signs) and the
+// limits of a QP delta (the standard's).
 struct RateControl {
   // For P and I pictures and for rows. A B picture's own QP may lie anywhere in 0 to 51.
   static constexpr int kQpMin = 10;
@@ -62,7 +67,7 @@ struct RateControl {
   double last_complexity_power = 0;  // 0 until a picture has had a cost
 
   // Fading average of the QPs of all pictures.
-  double qp_avg_sum = 0.24;
+  double qp_avg_sum = 0.24;  // QP 24, as if from a hundredth of a picture
   double qp_avg_count = 0.01;
 
   SliceType last_non_b_type = SliceType::kI;

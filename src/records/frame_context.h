@@ -14,6 +14,11 @@
 namespace rizid {
 
 // The picture that one frame thread is coding, and the buffers it needs only for that time.
+//
+// The frame thread sets the picture up before any row starts. The row workers then write only what
+// belongs to their rows: the CTU records (and those of the row above, whose SAO is decided a row
+// late), and the lines of the three planes that their rows produce, deblocking reaching three lines
+// into the row above. Each step waits for the rows above it to be done (slice_encoder.h).
 struct FrameContext {
   explicit FrameContext(const EncoderParams& encoder_params);
 

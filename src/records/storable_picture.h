@@ -65,7 +65,12 @@ struct StorablePicture {
   // For an I picture with leading B pictures, the POC offset of the anchor they need; else 0.
   int open_gop_delta = 0;
 
-  // Rate control
+  // Rate control. The atomic values change while other threads read them: those of the rows while
+  // the rows are coded and while B pictures read the QPs of their references, `row_qp` and
+  // `qp_mean` while the picture is in flight. The others need not be: the picture's set-up writes
+  // them before its rows start and before later pictures are set up, which happens in coding
+  // order; `ctu_qp_sum` changes at the row ends and is read at the frame end, all under rate
+  // control's lock.
   std::vector<RowRate> rows;
   int frame_qp = 0;
   std::atomic<int> row_qp{0};     // for the rows that have not started
