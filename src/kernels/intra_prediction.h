@@ -32,21 +32,4 @@ void intra_pred_diagonal_2_34(Plane dst, const uint8_t* reference, int size);
 void intra_pred_angular_ver(Plane dst, const uint8_t* main, int size, int angle);
 void intra_pred_angular_hor(Plane dst, const uint8_t* main, int size, int angle);
 
-// The same predictions for callers that know the size.
-void intra_pred_dc_4x4(Plane dst, const uint8_t* top, const uint8_t* left, bool edge_filter);
-void intra_pred_dc_8x8(Plane dst, const uint8_t* top, const uint8_t* left, bool edge_filter);
-void intra_pred_dc_16x16(Plane dst, const uint8_t* top, const uint8_t* left, bool edge_filter);
-void intra_pred_dc_32x32(Plane dst, const uint8_t* top, const uint8_t* left);
-void intra_pred_planar_4x4(Plane dst, const uint8_t* top, const uint8_t* left);
-void intra_pred_planar_8x8(Plane dst, const uint8_t* top, const uint8_t* left);
-void intra_pred_planar_nxn(Plane dst, const uint8_t* top, const uint8_t* left, int size);  // 16, 32
-void intra_pred_angular_ver_4x4(Plane dst, const uint8_t* main, int angle);
-void intra_pred_angular_ver_8x8(Plane dst, const uint8_t* main, int angle);
-void intra_pred_angular_ver_16x16(Plane dst, const uint8_t* main, int angle);
-void intra_pred_angular_ver_32x32(Plane dst, const uint8_t* main, int angle);
-void intra_pred_angular_hor_4x4(Plane dst, const uint8_t* main, int angle);
-void intra_pred_angular_hor_8x8(Plane dst, const uint8_t* main, int angle);
-void intra_pred_angular_hor_16x16(Plane dst, const uint8_t* main, int angle);
-void intra_pred_angular_hor_32x32(Plane dst, const uint8_t* main, int angle);
-
 }  // namespace rizid
