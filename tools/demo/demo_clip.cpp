@@ -1,11 +1,15 @@
-// rizid-demo-clip WIDTH HEIGHT FRAMES: writes a Y4M clip to standard output, of balls that bounce
-// in front of drifting clouds. It uses integers only, so it is the same clip on every machine.
+// rizid-demo-clip [--screen [--seed N]] WIDTH HEIGHT [FRAMES]: writes a Y4M clip to standard
+// output, of balls that bounce in front of drifting clouds, or of a desktop at work (see
+// screen_scene.h). It uses integers only, so it is the same clip on every machine.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
+
+#include "screen_scene.h"
 
 namespace {
 
@@ -59,8 +63,8 @@ struct Scene {
   }
 };
 
-void write_frame(const Scene& scene) {
-  std::string samples;
+void draw_balls(const Scene& scene, std::string& samples) {
+  samples.clear();
   for (size_t component = 0; component < 3; ++component) {
     const int step = component == 0 ? 1 : 2;
     for (int y = 0; y < scene.height; y += step) {
@@ -69,19 +73,52 @@ void write_frame(const Scene& scene) {
       }
     }
   }
-  std::cout << "FRAME\n" << samples;
+}
+
+struct Options {
+  bool screen = false;
+  uint32_t seed = 1;
+  int width = 0, height = 0, frames = 150;
+};
+
+// False when the arguments are wrong.
+bool parse(int argc, char** argv, Options& options) {
+  int sizes[3] = {0, 0, options.frames}, count = 0;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument == "--screen") {
+      options.screen = true;
+    } else if (argument == "--seed" && index + 1 < argc) {
+      options.seed = static_cast<uint32_t>(std::strtoul(argv[++index], nullptr, 10));
+    } else if (count < 3 && !argument.empty() && argument[0] != '-') {
+      sizes[count++] = std::atoi(argv[index]);
+    } else {
+      return false;
+    }
+  }
+  options.width = sizes[0], options.height = sizes[1], options.frames = sizes[2];
+  return count >= 2 && std::min({options.width, options.height, options.frames}) > 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto argument = [&](int index) { return argc == 4 ? std::atoi(argv[index]) : 0; };
-  const int width = argument(1), height = argument(2), frames = argument(3);
-  if (std::min({width, height, frames}) <= 0) {
-    std::cerr << "usage: rizid-demo-clip WIDTH HEIGHT FRAMES > clip.y4m\n";
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::cerr << "usage: rizid-demo-clip [--screen [--seed N]] WIDTH HEIGHT [FRAMES] > clip.y4m\n"
+                 "  Bouncing balls, or with --screen a desktop with text and windows; 150 frames\n"
+                 "  unless FRAMES is given.\n";
     return EXIT_FAILURE;
   }
-  std::cout << "YUV4MPEG2 W" << width << " H" << height << " F30:1 Ip A1:1 C420\n";
-  for (int frame = 0; frame < frames && std::cout; ++frame) write_frame({width, height, frame});
+  std::cout << "YUV4MPEG2 W" << options.width << " H" << options.height << " F30:1 Ip A1:1 C420\n";
+  std::string samples;
+  for (int frame = 0; frame < options.frames && std::cout; ++frame) {
+    if (options.screen) {
+      rizid::demo::draw_screen({options.width, options.height, options.seed}, frame, samples);
+    } else {
+      draw_balls({options.width, options.height, frame}, samples);
+    }
+    std::cout << "FRAME\n" << samples;
+  }
   return std::cout.flush() ? EXIT_SUCCESS : EXIT_FAILURE;
 }
