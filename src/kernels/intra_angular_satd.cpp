@@ -1,6 +1,7 @@
 #include "kernels/intra_angular_satd.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kernels/hadamard.h"
 #include "kernels/intra_angles.h"
@@ -64,9 +65,14 @@ inline __m128i satd_of_one_block(Row row) {
   return sum;
 }
 
-inline bool all_exceed(__m128i sums, uint32_t limit) {
-  const __m128i exceeds = _mm_cmpgt_epi32(sums, _mm_set1_epi32(static_cast<int>(limit)));
-  return _mm_movemask_epi8(exceeds) == 0xffff;
+// The comparison is signed. The sums stay far below 2^31, so a larger limit can be lowered to the
+// largest signed value without changing what the comparison finds.
+inline __m128i signed_limit(uint32_t limit) {
+  return _mm_set1_epi32(static_cast<int32_t>(std::min<uint32_t>(limit, INT32_MAX)));
+}
+
+inline bool all_exceed(__m128i sums, __m128i limit) {
+  return _mm_movemask_epi8(_mm_cmpgt_epi32(sums, limit)) == 0xffff;
 }
 
 }  // namespace
@@ -163,6 +169,7 @@ template <int kSize>
 std::array<uint32_t, 4> AngularSatd<kSize>::measure(int tilt, uint32_t limit) {
   project(tilt);
   const int angle = kAngleOfTilt[tilt];
+  const __m128i bound = signed_limit(limit);
   __m128i sums = _mm_setzero_si128();
   // The rows farthest from the references differ most, so they pass the limit soonest.
   for (int top = kSize - 4; top >= 0; top -= 4) {
@@ -177,7 +184,7 @@ std::array<uint32_t, 4> AngularSatd<kSize>::measure(int tilt, uint32_t limit) {
     }
     strip = _mm_add_epi16(strip, high_half(strip));
     sums = _mm_add_epi32(sums, _mm_unpacklo_epi16(strip, _mm_setzero_si128()));
-    if (kSize >= 16 && all_exceed(sums, limit)) break;
+    if (kSize >= 16 && all_exceed(sums, bound)) break;
   }
   std::array<uint32_t, 4> satds;
   store16(satds.data(), sums);

@@ -1,6 +1,11 @@
 #include "kernels/intra_prediction.h"
 
+#include <cstdint>
+
+#include "kernels/intra_angles.h"
+#include "kernels/intra_angular_satd.h"
 #include "kernels/scalar_kernels.h"
+#include "kernels/specialize.h"
 #include "kernels/test_blocks.h"
 
 namespace rizid::test {
@@ -61,6 +66,23 @@ TEST(IntraPrediction, AngularModesMatchScalarForms) {
       EXPECT_TRUE(writes_the_same(n, n, intra_pred_angular_hor, scalar::intra_pred_angular_hor,
                                   left, n, angle));
     }
+  });
+}
+
+// A limit that no sum reaches must leave every sum whole, also past the signed 32-bit range.
+TEST(AngularSatd, LimitsBeyondTheSignedRangeStopNothing) {
+  for_each_reference([](const uint8_t* top, const uint8_t* left, int n) {
+    specialize<4, 8, 16, 32>(n, [&](auto size) {
+      Block<uint8_t> source(size, size, Pattern::kRandom);
+      AngularSatd<size> satds(source.view());
+      satds.set_reference(top, left);
+      for (int tilt = 1; tilt <= kDiagonalTilt; ++tilt) {
+        const auto whole = satds.measure(tilt, INT32_MAX);
+        for (uint32_t limit : {uint32_t{1} << 31, UINT32_MAX}) {
+          EXPECT_EQ(satds.measure(tilt, limit), whole) << "tilt " << tilt << ", limit " << limit;
+        }
+      }
+    });
   });
 }
 
