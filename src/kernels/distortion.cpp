@@ -1,5 +1,7 @@
 #include "kernels/distortion.h"
 
+#include <cassert>
+
 #include "kernels/hadamard.h"
 #include "kernels/simd.h"
 #include "kernels/specialize.h"
@@ -19,6 +21,9 @@ using Sums = std::array<__m128i, kCount>;
 // Adds up, in 32-bit lanes, the kCount vectors that measure(tile) gives for each tile of a block.
 template <int kWidth, size_t kCount, class Measure>
 inline Sums<kCount> sum_tiles(int h, Measure measure) {
+  // The last row of an odd height would read a row too far or be left out. Taking it alone would
+  // cost the kernels of two rows a step registers, and no block has such a height.
+  assert(h >= 0 && h % 2 == 0);
   // Enough rows to fill the vectors and hide the loop, but not so many that terms get spilled.
   constexpr int kRowsPerStep = kWidth < 24 ? 4 : kWidth < 32 || kCount == 1 ? 2 : 1;
   Sums<kCount> sums{};

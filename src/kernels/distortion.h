@@ -1,7 +1,7 @@
 // Measures of how far two blocks of 8-bit samples differ. They read nothing outside the blocks.
 //
 // Widths are those of prediction blocks (4, 8, 12, 16, 24, 32, 48, 64); heights are even and at
-// most 64.
+// most 64. Builds with assertions check that heights are even.
 #pragma once
 
 #include <array>

@@ -49,6 +49,23 @@ TEST(Distortion, SadOfSeveralCandidatesKeepsTheirOrder) {
   }
 }
 
+// Without assertions the kernels would read a row too far or leave one out.
+TEST(DistortionDeathTest, OddHeightsStopTheKernels) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "needs assertions";
+#endif
+  Block<uint8_t> a(64, 3, Pattern::kRandom), b(64, 3, Pattern::kRandom);
+  const std::array<const uint8_t*, 4> candidates = {b.view().data, b.view().data, b.view().data,
+                                                    b.view().data};
+  for (int w : kLumaSizes) {
+    SCOPED_TRACE(w);
+    EXPECT_DEATH(sad_wxh(a.view(), b.view(), w, 3), "");
+    EXPECT_DEATH(ssd_wxh(a.view(), b.view(), w, 1), "");
+    EXPECT_DEATH(sad_of_average(a.view(), b.view(), b.view(), w, 3), "");
+    EXPECT_DEATH(sad_x4(a.view(), candidates, b.view().stride, w, 3), "");
+  }
+}
+
 TEST(Distortion, SatdMatchesScalarForm) {
   const std::array square_kernels = {std::pair{4, &satd_4x4}, std::pair{8, &satd_8x8},
                                      std::pair{16, &satd_16x16}, std::pair{32, &satd_32x32}};
