@@ -10,9 +10,11 @@
 namespace rizid {
 namespace {
 
-template <class Body>
-inline auto specialize_width(int w, Body body) {
-  return specialize<8, 16, 32, 64, 4, 12, 24, 48>(w, body);
+// Indexed by width, with kernel(Constant<width>) for the widths of prediction blocks and null for
+// every other width.
+template <class Kernel>
+constexpr auto table_by_width(Kernel kernel) {
+  return table_of<4, 8, 12, 16, 24, 32, 48, 64>(kernel);
 }
 
 template <size_t kCount>
@@ -154,6 +156,13 @@ uint32_t satd_in_steps(ConstPlane a, ConstPlane b, int w, int h) {
   return sum_lanes32(sum);
 }
 
+constexpr auto kSadKernels = table_by_width([](auto width) { return &sad<width>; });
+constexpr auto kSadOfAverageKernels =
+    table_by_width([](auto width) { return &sad_of_average<width>; });
+constexpr auto kSadX3Kernels = table_by_width([](auto width) { return &sad_several<width, 3>; });
+constexpr auto kSadX4Kernels = table_by_width([](auto width) { return &sad_several<width, 4>; });
+constexpr auto kSsdKernels = table_by_width([](auto width) { return &ssd<width>; });
+
 }  // namespace
 
 uint32_t sad_64xh(ConstPlane a, ConstPlane b, int h) { return sad<64>(a, b, h); }
@@ -165,28 +174,24 @@ uint32_t sad_12xh(ConstPlane a, ConstPlane b, int h) { return sad<12>(a, b, h); 
 uint32_t sad_8xh(ConstPlane a, ConstPlane b, int h) { return sad<8>(a, b, h); }
 uint32_t sad_4xh(ConstPlane a, ConstPlane b, int h) { return sad<4>(a, b, h); }
 
-SadKernel sad_kernel_for(int width) {
-  // Table index by width / 4.
-  static constexpr uint8_t kIndex[] = {0, 7, 6, 5, 4, 0, 3, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0};
-  return sad_kernel_table[kIndex[width >> 2]];
+SadKernel sad_kernel_for(int width) { return entry_of(kSadKernels, width); }
+
+uint32_t sad_wxh(ConstPlane a, ConstPlane b, int w, int h) {
+  return entry_of(kSadKernels, w)(a, b, h);
 }
 
-uint32_t sad_wxh(ConstPlane a, ConstPlane b, int w, int h) { return sad_kernel_for(w)(a, b, h); }
-
 uint32_t sad_of_average(ConstPlane source, ConstPlane a, ConstPlane b, int w, int h) {
-  return specialize_width(w, [](auto width) { return &sad_of_average<width>; })(source, a, b, h);
+  return entry_of(kSadOfAverageKernels, w)(source, a, b, h);
 }
 
 std::array<uint32_t, 3> sad_x3(ConstPlane source, const std::array<const uint8_t*, 3>& candidates,
                                ptrdiff_t stride, int w, int h) {
-  const auto kernel = specialize_width(w, [](auto width) { return &sad_several<width, 3>; });
-  return kernel(source, candidates, stride, h);
+  return entry_of(kSadX3Kernels, w)(source, candidates, stride, h);
 }
 
 std::array<uint32_t, 4> sad_x4(ConstPlane source, const std::array<const uint8_t*, 4>& candidates,
                                ptrdiff_t stride, int w, int h) {
-  const auto kernel = specialize_width(w, [](auto width) { return &sad_several<width, 4>; });
-  return kernel(source, candidates, stride, h);
+  return entry_of(kSadX4Kernels, w)(source, candidates, stride, h);
 }
 
 uint32_t satd_4x4(ConstPlane a, ConstPlane b) { return sum_lanes32(satd_lanes_4x4(a, b)); }
@@ -195,6 +200,7 @@ uint32_t satd_16x16(ConstPlane a, ConstPlane b) { return satd_in_steps<8>(a, b, 
 uint32_t satd_32x32(ConstPlane a, ConstPlane b) { return satd_in_steps<8>(a, b, 32, 32); }
 
 uint32_t satd_wxh(ConstPlane a, ConstPlane b, int w, int h) {
+  assert(w >= 0 && h >= 0 && (w | h) % 4 == 0);
   return (w | h) % 8 == 0 ? satd_in_steps<8>(a, b, w, h) : satd_in_steps<4>(a, b, w, h);
 }
 
@@ -206,24 +212,7 @@ uint32_t ssd_8xh(ConstPlane a, ConstPlane b, int h) { return ssd<8>(a, b, h); }
 uint32_t ssd_4xh(ConstPlane a, ConstPlane b, int h) { return ssd<4>(a, b, h); }
 
 uint32_t ssd_wxh(ConstPlane a, ConstPlane b, int w, int h) {
-  switch (w) {
-    case 4:
-      return ssd_4xh(a, b, h);
-    case 8:
-      return ssd_8xh(a, b, h);
-    case 12:
-      return ssd<12>(a, b, h);
-    case 16:
-      return ssd_16xh(a, b, h);
-    case 24:
-      return ssd<24>(a, b, h);
-    case 32:
-      return ssd_32xh(a, b, h);
-    case 48:
-      return ssd_48xh(a, b, h);
-    default:
-      return ssd_64xh(a, b, h);
-  }
+  return entry_of(kSsdKernels, w)(a, b, h);
 }
 
 float variance_8x8(ConstPlane block) { return variance<8>(block); }

@@ -1,7 +1,9 @@
 // Measures of how far two blocks of 8-bit samples differ. They read nothing outside the blocks.
 //
-// Widths are those of prediction blocks (4, 8, 12, 16, 24, 32, 48, 64); heights are even and at
-// most 64. Builds with assertions check that heights are even.
+// The dispatchers by width serve the widths of prediction blocks (4, 8, 12, 16, 24, 32, 48, 64).
+// Their tables hold a kernel for each of those widths and nothing else: another width fails an
+// assertion, and where assertions are off, one below 64 finds a null kernel, never that of another
+// width. Heights are even and at most 64; builds with assertions check that they are even.
 #pragma once
 
 #include <array>
@@ -27,7 +29,7 @@ uint32_t sad_4xh(ConstPlane a, ConstPlane b, int h);
 using SadKernel = uint32_t (*)(ConstPlane a, ConstPlane b, int h);
 inline constexpr std::array<SadKernel, 8> sad_kernel_table = {
     sad_64xh, sad_48xh, sad_32xh, sad_24xh, sad_16xh, sad_12xh, sad_8xh, sad_4xh};
-SadKernel sad_kernel_for(int width);
+SadKernel sad_kernel_for(int width);  // of a served width
 
 // Against (a + b + 1) >> 1.
 uint32_t sad_of_average(ConstPlane source, ConstPlane a, ConstPlane b, int w, int h);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -20,6 +22,22 @@ inline auto specialize(int value, Body body) {
   }
   assert(value == kFirst);
   return body(Constant<kFirst>{});
+}
+
+// A table indexed by value that holds body(Constant<value>) at each listed value and null at every
+// other index, so that an unlisted value finds nothing to run. Look values up with entry_of.
+template <int kFirst, int... kOthers, class Body>
+constexpr auto table_of(Body body) {
+  std::array<decltype(body(Constant<kFirst>{})), std::max({kFirst, kOthers...}) + 1> table{};
+  table[kFirst] = body(Constant<kFirst>{});
+  ((table[kOthers] = body(Constant<kOthers>{})), ...);
+  return table;
+}
+
+template <class Entry, size_t kSize>
+inline Entry entry_of(const std::array<Entry, kSize>& table, int value) {
+  assert(value >= 0 && static_cast<size_t>(value) < kSize && table[value] != nullptr);
+  return table[value];
 }
 
 // Calls body(Constant<i>) for i from kFirst to kLast.

@@ -49,21 +49,26 @@ TEST(Distortion, SadOfSeveralCandidatesKeepsTheirOrder) {
   }
 }
 
-// Without assertions the kernels would read a row too far or leave one out.
-TEST(DistortionDeathTest, OddHeightsStopTheKernels) {
+// Without assertions the kernels would read a row too far or leave one out, or the dispatchers
+// would call a null kernel.
+TEST(DistortionDeathTest, OddHeightsAndUnservedWidthsStop) {
 #ifdef NDEBUG
   GTEST_SKIP() << "needs assertions";
 #endif
-  Block<uint8_t> a(64, 3, Pattern::kRandom), b(64, 3, Pattern::kRandom);
+  Block<uint8_t> a(66, 4, Pattern::kRandom), b(66, 4, Pattern::kRandom);
   const std::array<const uint8_t*, 4> candidates = {b.view().data, b.view().data, b.view().data,
                                                     b.view().data};
-  for (int w : kLumaSizes) {
-    SCOPED_TRACE(w);
-    EXPECT_DEATH(sad_wxh(a.view(), b.view(), w, 3), "");
-    EXPECT_DEATH(ssd_wxh(a.view(), b.view(), w, 1), "");
-    EXPECT_DEATH(sad_of_average(a.view(), b.view(), b.view(), w, 3), "");
-    EXPECT_DEATH(sad_x4(a.view(), candidates, b.view().stride, w, 3), "");
-  }
+  const auto expect_death = [&](int w, int h) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    EXPECT_DEATH(sad_wxh(a.view(), b.view(), w, h), "");
+    EXPECT_DEATH(ssd_wxh(a.view(), b.view(), w, h), "");
+    EXPECT_DEATH(sad_of_average(a.view(), b.view(), b.view(), w, h), "");
+    EXPECT_DEATH(sad_x4(a.view(), candidates, b.view().stride, w, h), "");
+  };
+  for (int w : kLumaSizes) expect_death(w, 3);
+  for (int w : {0, 2, 6, 20, 65}) expect_death(w, 4);
+  EXPECT_DEATH(satd_wxh(a.view(), b.view(), 6, 4), "");
+  EXPECT_DEATH(satd_wxh(a.view(), b.view(), 8, 2), "");
 }
 
 TEST(Distortion, SatdMatchesScalarForm) {
