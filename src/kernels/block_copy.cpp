@@ -1,8 +1,10 @@
 #include "kernels/block_copy.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "kernels/simd.h"
+#include "kernels/specialize.h"
 
 namespace rizid {
 namespace {
@@ -18,12 +20,9 @@ void copy_block(Plane dst, ConstPlane src, int h) {
   if (y < h) copy_row(y);
 }
 
-constexpr auto copy_block_8xh = copy_block<8>;
-constexpr auto copy_block_16xh = copy_block<16>;
-constexpr auto copy_block_24xh = copy_block<24>;
-constexpr auto copy_block_32xh = copy_block<32>;
-constexpr auto copy_block_48xh = copy_block<48>;
-constexpr auto copy_block_64xh = copy_block<64>;
+// The widths of prediction blocks, luma and chroma, have a copy of their own.
+constexpr auto kCopies =
+    table_of<2, 4, 6, 8, 12, 16, 24, 32, 48, 64>([](auto width) { return &copy_block<width>; });
 
 // Covers a row of at least kStep bytes; the last store overlaps the one before it as needed.
 template <int kStep>
@@ -43,30 +42,8 @@ void fill_rows_in_steps(Plane dst, __m128i pattern, int row_bytes, int h) {
 }  // namespace
 
 void copy_block_wxh(Plane dst, ConstPlane src, int w, int h) {
-  switch (w) {
-    case 2:
-      return copy_block<2>(dst, src, h);
-    case 4:
-      return copy_block<4>(dst, src, h);
-    case 6:
-      return copy_block<6>(dst, src, h);
-    case 8:
-      return copy_block_8xh(dst, src, h);
-    case 12:
-      return copy_block<12>(dst, src, h);
-    case 16:
-      return copy_block_16xh(dst, src, h);
-    case 24:
-      return copy_block_24xh(dst, src, h);
-    case 32:
-      return copy_block_32xh(dst, src, h);
-    case 48:
-      return copy_block_48xh(dst, src, h);
-    case 64:
-      return copy_block_64xh(dst, src, h);
-    default:
-      for (int y = 0; w > 0 && y < h; ++y) std::memcpy(dst.row(y), src.row(y), w);
-  }
+  if (w >= 0 && w < std::ssize(kCopies) && kCopies[w]) return kCopies[w](dst, src, h);
+  for (int y = 0; w > 0 && y < h; ++y) std::memcpy(dst.row(y), src.row(y), w);
 }
 
 void fill_rows(Plane dst, uint32_t pattern, int row_bytes, int h) {

@@ -165,17 +165,6 @@ constexpr auto kSsdKernels = table_by_width([](auto width) { return &ssd<width>;
 
 }  // namespace
 
-uint32_t sad_64xh(ConstPlane a, ConstPlane b, int h) { return sad<64>(a, b, h); }
-uint32_t sad_48xh(ConstPlane a, ConstPlane b, int h) { return sad<48>(a, b, h); }
-uint32_t sad_32xh(ConstPlane a, ConstPlane b, int h) { return sad<32>(a, b, h); }
-uint32_t sad_24xh(ConstPlane a, ConstPlane b, int h) { return sad<24>(a, b, h); }
-uint32_t sad_16xh(ConstPlane a, ConstPlane b, int h) { return sad<16>(a, b, h); }
-uint32_t sad_12xh(ConstPlane a, ConstPlane b, int h) { return sad<12>(a, b, h); }
-uint32_t sad_8xh(ConstPlane a, ConstPlane b, int h) { return sad<8>(a, b, h); }
-uint32_t sad_4xh(ConstPlane a, ConstPlane b, int h) { return sad<4>(a, b, h); }
-
-SadKernel sad_kernel_for(int width) { return entry_of(kSadKernels, width); }
-
 uint32_t sad_wxh(ConstPlane a, ConstPlane b, int w, int h) {
   return entry_of(kSadKernels, w)(a, b, h);
 }
@@ -203,13 +192,6 @@ uint32_t satd_wxh(ConstPlane a, ConstPlane b, int w, int h) {
   assert(w >= 0 && h >= 0 && (w | h) % 4 == 0);
   return (w | h) % 8 == 0 ? satd_in_steps<8>(a, b, w, h) : satd_in_steps<4>(a, b, w, h);
 }
-
-uint32_t ssd_64xh(ConstPlane a, ConstPlane b, int h) { return ssd<64>(a, b, h); }
-uint32_t ssd_48xh(ConstPlane a, ConstPlane b, int h) { return ssd<48>(a, b, h); }
-uint32_t ssd_32xh(ConstPlane a, ConstPlane b, int h) { return ssd<32>(a, b, h); }
-uint32_t ssd_16xh(ConstPlane a, ConstPlane b, int h) { return ssd<16>(a, b, h); }
-uint32_t ssd_8xh(ConstPlane a, ConstPlane b, int h) { return ssd<8>(a, b, h); }
-uint32_t ssd_4xh(ConstPlane a, ConstPlane b, int h) { return ssd<4>(a, b, h); }
 
 uint32_t ssd_wxh(ConstPlane a, ConstPlane b, int w, int h) {
   return entry_of(kSsdKernels, w)(a, b, h);

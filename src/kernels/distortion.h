@@ -17,19 +17,6 @@ namespace rizid {
 // Sum of absolute differences
 
 uint32_t sad_wxh(ConstPlane a, ConstPlane b, int w, int h);
-uint32_t sad_64xh(ConstPlane a, ConstPlane b, int h);
-uint32_t sad_48xh(ConstPlane a, ConstPlane b, int h);
-uint32_t sad_32xh(ConstPlane a, ConstPlane b, int h);
-uint32_t sad_24xh(ConstPlane a, ConstPlane b, int h);
-uint32_t sad_16xh(ConstPlane a, ConstPlane b, int h);
-uint32_t sad_12xh(ConstPlane a, ConstPlane b, int h);
-uint32_t sad_8xh(ConstPlane a, ConstPlane b, int h);
-uint32_t sad_4xh(ConstPlane a, ConstPlane b, int h);
-
-using SadKernel = uint32_t (*)(ConstPlane a, ConstPlane b, int h);
-inline constexpr std::array<SadKernel, 8> sad_kernel_table = {
-    sad_64xh, sad_48xh, sad_32xh, sad_24xh, sad_16xh, sad_12xh, sad_8xh, sad_4xh};
-SadKernel sad_kernel_for(int width);  // of a served width
 
 // Against (a + b + 1) >> 1.
 uint32_t sad_of_average(ConstPlane source, ConstPlane a, ConstPlane b, int w, int h);
@@ -52,12 +39,6 @@ uint32_t satd_32x32(ConstPlane a, ConstPlane b);
 // Sum of squared differences
 
 uint32_t ssd_wxh(ConstPlane a, ConstPlane b, int w, int h);
-uint32_t ssd_64xh(ConstPlane a, ConstPlane b, int h);
-uint32_t ssd_48xh(ConstPlane a, ConstPlane b, int h);
-uint32_t ssd_32xh(ConstPlane a, ConstPlane b, int h);
-uint32_t ssd_16xh(ConstPlane a, ConstPlane b, int h);
-uint32_t ssd_8xh(ConstPlane a, ConstPlane b, int h);
-uint32_t ssd_4xh(ConstPlane a, ConstPlane b, int h);
 
 // Variance of one block's samples
 
