@@ -1,4 +1,5 @@
 // The SAO statistics and filter against a sample-by-sample form of clause 8.7.3.
+#include <algorithm>
 #include <vector>
 
 #include "loopfilter/sao_filter.h"
@@ -49,7 +50,18 @@ void for_each_coded_sample(TestPicture& test, Visit visit) {
 
 TEST(SaoStatistics, CountEverySampleOnceInEachClass) {
   for_each_picture([](TestPicture& test) {
-    test.fill_with_blocks(test.picture->source(), test.random(0, 255));
+    // Errors of any size, or all within one of the bounds up to which their sums are grouped.
+    constexpr int kLargestErrors[] = {7, 15, 31, 63, 255};
+    if (const int spread = test.random(-1, 4); spread < 0) {
+      test.fill_with_blocks(test.picture->source(), test.random(0, 255));
+    } else {
+      const int bound = kLargestErrors[spread];
+      test.for_each_sample([&](Component c, int x, int y) {
+        const int error = std::min(test.random(-bound, 2 * bound), bound);  // often the largest
+        test.picture->source()[c](x, y) =
+            TestPicture::clip_sample(test.frame.deblocked[c](x, y) + error);
+      });
+    }
     std::vector<std::array<SaoStatistics, 3>> expected(test.frame.ctus.size());
     for_each_coded_sample(test, [&](const CtuRecord& ctu, Component c, int x, int y) {
       SaoStatistics& statistics = expected[&ctu - test.frame.ctus.data()][c];
