@@ -90,9 +90,10 @@ struct BandClassifier {
 
   int key_of_offset(int i) const { return (band_position + i) << kSaoBandShift; }
 
-  static __m128i keys(const uint8_t* samples) {
-    return _mm_and_si128(load16(samples), _mm_set1_epi8(-(1 << kSaoBandShift)));
+  static __m128i keys(__m128i samples) {
+    return _mm_and_si128(samples, _mm_set1_epi8(-(1 << kSaoBandShift)));
   }
+  static __m128i keys(const uint8_t* samples) { return keys(load16(samples)); }
 };
 
 // Sixteen columns of a plane, of which the lanes set in `inside` belong to the area.
@@ -115,19 +116,23 @@ struct SaoStrip {
   }
 };
 
+// The lanes of a strip that starts at column `x` whose columns lie in [left, right).
+inline __m128i lanes_within(int x, int left, int right) {
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const auto lanes_before = [&](int column) {
+    return _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(column - x)));
+  };
+  return _mm_andnot_si128(lanes_before(left), lanes_before(right));
+}
+
 // Covers `area` with strips. The last one is moved left to end with the area where there is room,
 // so that no load leaves its line: the lines and planes around may be another thread's to write.
 template <class Visit>
 void for_each_strip(const SaoArea& area, Visit visit) {
-  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   for (int first = area.left; first < area.right; first += SaoStrip::kWidth) {
     const int rightmost = area.right - SaoStrip::kWidth;
     const int x = rightmost > 0 ? std::min(first, rightmost) : first;
-    const auto lanes_before = [&](int column) {
-      return _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(column - x)));
-    };
-    visit(SaoStrip{x, area.top, area.bottom,
-                   _mm_andnot_si128(lanes_before(first), lanes_before(area.right))});
+    visit(SaoStrip{x, area.top, area.bottom, lanes_within(x, first, area.right)});
   }
 }
 

@@ -3,7 +3,9 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "kernels/simd.h"
 
@@ -12,31 +14,9 @@ namespace {
 
 inline __m128i sum_bytes(__m128i v) { return _mm_sad_epu8(v, _mm_setzero_si128()); }
 
-// Adds the strip's samples to the four tallies of `classifier`'s offsets. An error needs nine bits,
-// so errors are summed in bytes as what the strip gains when its members take the source's values.
-template <class Classifier>
-void tally_strip(SaoTally* tallies, ConstPlane source, ConstPlane deblocked, const SaoStrip& strip,
-                 Classifier classifier) {
-  const auto wanted = strip.wanted_keys(classifier);
-  std::array<__m128i, kSaoOffsets> counts{};  // a byte for each column, enough for a CTU's lines
-  std::array<__m128i, kSaoOffsets> corrected_totals{};
-  __m128i total = _mm_setzero_si128();
-  for (int y = strip.top; y < strip.bottom; ++y) {
-    const __m128i samples = load16(&deblocked(strip.x, y));
-    const __m128i wrong_bits = _mm_xor_si128(samples, load16(&source(strip.x, y)));
-    const __m128i keys = classifier.keys(&deblocked(strip.x, y));
-    for (int i = 0; i < kSaoOffsets; ++i) {
-      const __m128i member = _mm_cmpeq_epi8(keys, wanted[i]);
-      const __m128i corrected = _mm_xor_si128(samples, _mm_and_si128(wrong_bits, member));
-      counts[i] = _mm_sub_epi8(counts[i], member);
-      corrected_totals[i] = _mm_add_epi32(corrected_totals[i], sum_bytes(corrected));
-    }
-    total = _mm_add_epi32(total, sum_bytes(samples));
-  }
-  for (int i = 0; i < kSaoOffsets; ++i) {
-    tallies[i].count += static_cast<int>(sum_halves(sum_bytes(counts[i])));
-    tallies[i].sum += static_cast<int>(sum_halves(_mm_sub_epi32(corrected_totals[i], total)));
-  }
+// The sign of a - b, of signed bytes.
+inline __m128i sign_of_difference(__m128i a, __m128i b) {
+  return _mm_sub_epi8(_mm_cmpgt_epi8(b, a), _mm_cmpgt_epi8(a, b));
 }
 
 inline int largest_byte(__m128i v) {
@@ -47,23 +27,191 @@ inline int largest_byte(__m128i v) {
   return _mm_cvtsi128_si32(v) & 0xff;
 }
 
+// One line of a strip, as the tallies read it.
+struct StripLine {
+  std::array<__m128i, kSaoEdgeClasses> edge_keys;  // 0, which no offset has, where a class is out
+  __m128i samples;
+  __m128i wrong_bits;  // that differ from the source
+  __m128i errors;      // source minus sample, modulo 256
+};
+
+// A strip's lines, of which the first `count` are filled, the sum of all their samples and the
+// largest size of their errors.
+struct StripLines {
+  std::array<StripLine, kMaxCtuSize> line;
+  int count;
+  __m128i total;
+  int largest_error;
+
+  std::span<const StripLine> filled() const { return {line.data(), static_cast<size_t>(count)}; }
+};
+
+// Three neighbouring samples of each lane, as signed bytes: the lane's own and those left and
+// right.
+struct Triple {
+  __m128i left, centre, right;
+};
+
+// Fills `lines` with the edge keys of all four classes at once, so that every line is loaded once
+// and the sign against the line below serves also the line below. `inner` bounds the samples with
+// all eight neighbours; its columns lack only those at the ends of the picture, which are not
+// loaded: a shift supplies the lane instead, which is out of the classes that need it.
+void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
+                    const SaoStrip& strip, const SaoArea& inner) {
+  const int x = strip.x;
+  const bool has_left = x > 0;
+  const bool has_right = x + SaoStrip::kWidth <= inner.right;
+  const __m128i bias = _mm_set1_epi8(-128);
+  const auto load_triple = [&](int y) {
+    const uint8_t* const samples = &deblocked(x, y);
+    const __m128i centre = load16(samples);
+    const __m128i left = has_left ? load16(samples - 1) : _mm_slli_si128(centre, 1);
+    const __m128i right = has_right ? load16(samples + 1) : _mm_srli_si128(centre, 1);
+    return Triple{_mm_xor_si128(left, bias), _mm_xor_si128(centre, bias),
+                  _mm_xor_si128(right, bias)};
+  };
+  const __m128i sideways = _mm_and_si128(strip.inside, lanes_within(x, inner.left, inner.right));
+
+  lines.count = strip.bottom - strip.top;
+  lines.total = _mm_setzero_si128();
+  __m128i largest_error = _mm_setzero_si128();
+  Triple above{}, here = load_triple(strip.top);
+  __m128i sign_above = _mm_setzero_si128();  // of the line above against this one
+  if (strip.top >= inner.top && strip.top < inner.bottom) {
+    above = load_triple(strip.top - 1);
+    sign_above = sign_of_difference(above.centre, here.centre);
+  }
+  for (int y = strip.top; y < strip.bottom; ++y) {
+    StripLine& line = lines.line[y - strip.top];
+    const bool vertical = y >= inner.top && y < inner.bottom;
+    const bool has_below = y + 1 < strip.bottom || vertical;
+    const Triple below = has_below ? load_triple(y + 1) : Triple{};
+    const __m128i sign_below = sign_of_difference(here.centre, below.centre);
+
+    const __m128i samples = _mm_xor_si128(here.centre, bias);
+    line.samples = samples;
+    const __m128i originals = load16(&source(x, y));
+    line.wrong_bits = _mm_xor_si128(samples, originals);
+    line.errors = _mm_sub_epi8(originals, samples);
+    largest_error = _mm_max_epu8(largest_error, _mm_or_si128(_mm_subs_epu8(originals, samples),
+                                                             _mm_subs_epu8(samples, originals)));
+    lines.total = _mm_add_epi32(lines.total, sum_bytes(samples));
+
+    line.edge_keys[0] =
+        _mm_and_si128(sideways, _mm_add_epi8(sign_of_difference(here.centre, here.left),
+                                             sign_of_difference(here.centre, here.right)));
+    if (vertical) {
+      line.edge_keys[1] = _mm_and_si128(strip.inside, _mm_sub_epi8(sign_below, sign_above));
+      line.edge_keys[2] =
+          _mm_and_si128(sideways, _mm_add_epi8(sign_of_difference(here.centre, above.left),
+                                               sign_of_difference(here.centre, below.right)));
+      line.edge_keys[3] =
+          _mm_and_si128(sideways, _mm_add_epi8(sign_of_difference(here.centre, above.right),
+                                               sign_of_difference(here.centre, below.left)));
+    } else {
+      line.edge_keys[1] = line.edge_keys[2] = line.edge_keys[3] = _mm_setzero_si128();
+    }
+    above = here;
+    here = below;
+    sign_above = sign_below;
+  }
+  lines.largest_error = largest_byte(largest_error);
+}
+
+// Adds the strip's samples to the four tallies whose keys are `wanted`. An error needs nine bits,
+// so errors are summed in bytes as what the strip gains when its members take the source's values.
+template <class Keys>
+void tally_lines_apart(SaoTally* tallies, const StripLines& lines,
+                       const std::array<__m128i, kSaoOffsets>& wanted, Keys keys_of) {
+  std::array<__m128i, kSaoOffsets> counts{};  // a byte for each column, enough for a CTU's lines
+  std::array<__m128i, kSaoOffsets> corrected_totals{};
+  for (const StripLine& line : lines.filled()) {
+    const __m128i keys = keys_of(line);
+    for (int i = 0; i < kSaoOffsets; ++i) {
+      const __m128i member = _mm_cmpeq_epi8(keys, wanted[i]);
+      const __m128i corrected = _mm_xor_si128(line.samples, _mm_and_si128(line.wrong_bits, member));
+      counts[i] = _mm_sub_epi8(counts[i], member);
+      corrected_totals[i] = _mm_add_epi32(corrected_totals[i], sum_bytes(corrected));
+    }
+  }
+  for (int i = 0; i < kSaoOffsets; ++i) {
+    tallies[i].count += static_cast<int>(sum_halves(sum_bytes(counts[i])));
+    tallies[i].sum += static_cast<int>(sum_halves(_mm_sub_epi32(corrected_totals[i], lines.total)));
+  }
+}
+
+// As tally_lines_apart, for errors small enough that those of `kLines` lines add up in a signed
+// byte. The bytes are summed once the lines are done, offset by 128 to be summed as unsigned ones.
+template <int kLines, class Keys>
+void tally_lines_together(SaoTally* tallies, const StripLines& lines,
+                          const std::array<__m128i, kSaoOffsets>& wanted, Keys keys_of) {
+  const __m128i bias = _mm_set1_epi8(-128);
+  std::array<__m128i, kSaoOffsets> counts{};
+  std::array<__m128i, kSaoOffsets> totals{};
+  const std::span<const StripLine> filled = lines.filled();
+  const auto add_group = [&](const StripLine* group, size_t size) {
+    std::array<__m128i, kSaoOffsets> errors{};
+    for (size_t j = 0; j < size; ++j) {
+      const __m128i keys = keys_of(group[j]);
+      for (int i = 0; i < kSaoOffsets; ++i) {
+        const __m128i member = _mm_cmpeq_epi8(keys, wanted[i]);
+        counts[i] = _mm_sub_epi8(counts[i], member);
+        errors[i] = _mm_add_epi8(errors[i], _mm_and_si128(group[j].errors, member));
+      }
+    }
+    for (int i = 0; i < kSaoOffsets; ++i) {
+      totals[i] = _mm_add_epi32(totals[i], sum_bytes(_mm_xor_si128(errors[i], bias)));
+    }
+  };
+  size_t first = 0;
+  for (; first + kLines <= filled.size(); first += kLines) add_group(&filled[first], kLines);
+  if (first < filled.size()) add_group(&filled[first], filled.size() - first);
+  const int groups = static_cast<int>((filled.size() + kLines - 1) / kLines);
+  for (int i = 0; i < kSaoOffsets; ++i) {
+    tallies[i].count += static_cast<int>(sum_halves(sum_bytes(counts[i])));
+    tallies[i].sum += static_cast<int>(sum_halves(totals[i])) - groups * SaoStrip::kWidth * 128;
+  }
+}
+
+template <class Keys>
+void tally_lines(SaoTally* tallies, const StripLines& lines,
+                 const std::array<__m128i, kSaoOffsets>& wanted, Keys keys_of) {
+  const int error = lines.largest_error;
+  if (error <= 127 / 16) return tally_lines_together<16>(tallies, lines, wanted, keys_of);
+  if (error <= 127 / 8) return tally_lines_together<8>(tallies, lines, wanted, keys_of);
+  if (error <= 127 / 4) return tally_lines_together<4>(tallies, lines, wanted, keys_of);
+  if (error <= 127 / 2) return tally_lines_together<2>(tallies, lines, wanted, keys_of);
+  tally_lines_apart(tallies, lines, wanted, keys_of);
+}
+
+void tally_edges(SaoStatistics& statistics, const StripLines& lines) {
+  std::array<__m128i, kSaoOffsets> wanted;
+  for (int i = 0; i < kSaoOffsets; ++i) {
+    wanted[i] = _mm_set1_epi8(static_cast<char>(EdgeClassifier::key_of_offset(i)));
+  }
+  for (int eo_class = 0; eo_class < kSaoEdgeClasses; ++eo_class) {
+    tally_lines(statistics.edges[eo_class].data(), lines, wanted,
+                [=](const StripLine& line) { return line.edge_keys[eo_class]; });
+  }
+}
+
 // Bands are tallied four at a time. Samples that lie close together seldom span many, so only the
 // range that occurs is visited.
-void tally_bands(std::array<SaoTally, kSaoBands>& bands, ConstPlane source, ConstPlane deblocked,
+void tally_bands(std::array<SaoTally, kSaoBands>& bands, const StripLines& lines,
                  const SaoStrip& strip) {
   __m128i darkest = _mm_set1_epi8(-1);
   __m128i brightest = _mm_setzero_si128();
-  for (int y = strip.top; y < strip.bottom; ++y) {
-    const __m128i samples = load16(&deblocked(strip.x, y));
-    darkest = _mm_min_epu8(darkest, samples);
-    brightest = _mm_max_epu8(brightest, samples);
+  for (const StripLine& line : lines.filled()) {
+    darkest = _mm_min_epu8(darkest, line.samples);
+    brightest = _mm_max_epu8(brightest, line.samples);
   }
   const int lowest = (255 - largest_byte(_mm_andnot_si128(darkest, strip.inside))) >> kSaoBandShift;
   const int highest = largest_byte(_mm_and_si128(brightest, strip.inside)) >> kSaoBandShift;
 
   const int span = round_up(highest - lowest + 1, kSaoOffsets);
   for (int band = std::min(lowest, kSaoBands - span); band <= highest; band += kSaoOffsets) {
-    tally_strip(&bands[band], source, deblocked, strip, BandClassifier{band});
+    tally_lines(&bands[band], lines, strip.wanted_keys(BandClassifier{band}),
+                [](const StripLine& line) { return BandClassifier::keys(line.samples); });
   }
 }
 
@@ -73,16 +221,14 @@ SaoStatistics sao_collect_stats(const FrameContext& frame, Component component, 
   const SaoBlock block(frame, component, col, row);
   const ConstPlane source = frame.picture->source()[component];
   const ConstPlane deblocked = frame.deblocked[component];
+  const SaoArea inner = block.edge_area(2);  // the class whose neighbours lie on all sides
 
   SaoStatistics statistics;
-  for (int eo_class = 0; eo_class < kSaoEdgeClasses; ++eo_class) {
-    const EdgeClassifier classifier(eo_class, deblocked.stride);
-    for_each_strip(block.edge_area(eo_class), [&](const SaoStrip& strip) {
-      tally_strip(statistics.edges[eo_class].data(), source, deblocked, strip, classifier);
-    });
-  }
+  StripLines lines;
   for_each_strip(block.area(), [&](const SaoStrip& strip) {
-    tally_bands(statistics.bands, source, deblocked, strip);
+    classify_strip(lines, source, deblocked, strip, inner);
+    tally_edges(statistics, lines);
+    tally_bands(statistics.bands, lines, strip);
   });
   return statistics;
 }
