@@ -1,6 +1,7 @@
 #include "encoder/ctu_row.h"
 
 #include <algorithm>
+#include <span>
 
 #include "analysis/cu_quadtree.h"
 #include "cabac/ctu_maps.h"
@@ -97,6 +98,11 @@ void slice_encoder_deblock_ctu_row(SliceEncoder& encoder, int row) {
   encoder.deblocked_rows.publish(row + 1);
 }
 
+std::span<SaoCtuStatistics> sao_row_statistics(SliceEncoder& encoder, int row) {
+  const size_t cols = encoder.params.ctu_cols();
+  return std::span(encoder.sao_statistics).subspan(row * cols, cols);
+}
+
 void slice_encoder_sao_ctu_row(SliceEncoder& encoder, int row) {
   FrameContext& frame = encoder.frame;
   const EncoderParams& params = encoder.params;
@@ -104,7 +110,8 @@ void slice_encoder_sao_ctu_row(SliceEncoder& encoder, int row) {
   if (row_start(params, row) == RowStart::kFresh) {
     cabac_init_contexts(handed_over, frame.slice.type, frame.slice.qp);
   }
-  sao_decide_ctu_row(frame, encoder.rows[row].estimator, handed_over, row, handover_column(params));
+  sao_decide_ctu_row(frame, sao_row_statistics(encoder, row), encoder.rows[row].estimator,
+                     handed_over, row, handover_column(params));
   if (!frame.frame->is_referenced()) return;
 
   const int size = encoder.params.ctu_size();
@@ -162,8 +169,11 @@ void slice_encoder_analyze_ctu_row(SliceEncoder& encoder, RowWorkspace& workspac
 
 void slice_encoder_finish_ctu_row(SliceEncoder& encoder, int row) {
   FrameContext& frame = encoder.frame;
+  const bool sao = frame.slice.flags.sao();
+  // Rows pass the wait one at a time, so what needs nothing from the rows above is done before it.
+  if (sao) sao_collect_ctu_row_stats(frame, row, sao_row_statistics(encoder, row));
   encoder.filtered_rows.wait_until(row);
-  if (frame.slice.flags.sao()) slice_encoder_sao_ctu_row(encoder, row);
+  if (sao) slice_encoder_sao_ctu_row(encoder, row);
   if (frame.frame->is_referenced()) slice_encoder_pad_ctu_row(frame, encoder.phase_rows, row);
   encoder.filtered_rows.publish(row + 1);
 

@@ -25,6 +25,7 @@ SliceEncoder::SliceEncoder(FrameContext& frame_context, RateControl& controller)
       params(frame_context.params),
       rate_control(controller),
       rows(params.ctu_rows()),
+      sao_statistics(params.config.sao ? params.ctu_count() : 0),
       substreams(params.config.wavefront ? params.ctu_rows() : 1),
       phase_rows(params.coded_width()) {
   // A byte per luma sample holds all but noise at low QPs, for which a substream grows.

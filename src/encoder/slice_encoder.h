@@ -13,6 +13,7 @@
 #include "analysis/intra_analysis_context.h"
 #include "bitstream/nal_unit.h"
 #include "encoder/reference_padding.h"
+#include "loopfilter/sao_decision.h"
 #include "platform/sync.h"
 #include "ratecontrol/rate_control.h"
 #include "records/bitstream_buffer.h"
@@ -49,6 +50,9 @@ struct SliceEncoder {
   // decided a row late, after the contexts have passed to the row below. They pass on from each
   // row's decision to the next, as the writers' do.
   CabacCoder sao_estimator;
+  // By CTU, with SAO. Each row's are gathered as soon as its samples are final, ahead of the
+  // decision, which has to wait for the row above.
+  std::vector<SaoCtuStatistics> sao_statistics;
   std::vector<BitstreamBuffer> substreams;  // one per row with wavefront coding, else one
   std::atomic<bool> substream_lost{false};  // one of them could not grow
   PhaseRows phase_rows;

@@ -23,7 +23,7 @@ struct Channel {
 
 struct SaoContext {
   std::array<Channel, 2> channels;
-  std::array<SaoStatistics, 3> statistics;  // of the current CTU
+  const SaoCtuStatistics* ctu = nullptr;  // the statistics of the CTU being decided
 };
 
 // One way to code the SAO of a CTU.
@@ -52,13 +52,13 @@ SaoContext sao_begin_ctu_row(const FrameContext& frame, int row) {
   const Channel chroma = {std::span(kChromaComponents).first(slice.flags.sao_chroma ? 2 : 0),
                           slice.lambda_factor * lambda_table[chroma_qp_table[qp]],
                           estimate_sao_chroma_params, chroma_may_look_sideways(frame)};
-  return {{luma, chroma}, {}};
+  return {{luma, chroma}};
 }
 
 int channel_distortion(const SaoContext& context, const Channel& channel, const SaoCtuParams& sao) {
   int distortion = 0;
   for (const Component component : channel.components) {
-    distortion += sao_distortion(context.statistics[component], sao.components[component]);
+    distortion += sao_distortion((*context.ctu)[component], sao.components[component]);
   }
   return distortion;
 }
@@ -79,7 +79,7 @@ Candidate sao_decide_channel(const SaoContext& context, const Channel& channel,
     Candidate trial = start;
     for (const Component component : channel.components) {
       trial.sao.components[component] =
-          sao_estimate_offsets(context.statistics[component], kind, channel.lambda);
+          sao_estimate_offsets((*context.ctu)[component], kind, channel.lambda);
     }
     if (const double cost = code(trial); cost < best_cost) {
       best = trial;
@@ -125,8 +125,21 @@ Candidate sao_decide_ctu(const SaoContext& context, const CabacCoder& estimator,
 
 }  // namespace
 
-void sao_decide_ctu_row(FrameContext& frame, CabacCoder& row_estimator, CabacCoder& handed_over,
-                        int row, int handover_col) {
+void sao_collect_ctu_row_stats(const FrameContext& frame, int row,
+                               std::span<SaoCtuStatistics> statistics) {
+  const SaoContext context = sao_begin_ctu_row(frame, row);
+  for (int col = 0; col < frame.params.ctu_cols(); ++col) {
+    for (const Channel& channel : context.channels) {
+      for (const Component component : channel.components) {
+        statistics[col][component] = sao_collect_stats(frame, component, col, row);
+      }
+    }
+  }
+}
+
+void sao_decide_ctu_row(FrameContext& frame, std::span<const SaoCtuStatistics> statistics,
+                        CabacCoder& row_estimator, CabacCoder& handed_over, int row,
+                        int handover_col) {
   SaoContext context = sao_begin_ctu_row(frame, row);
   const bool merge_up_allowed = !frame.params.starts_slice(row);
 
@@ -135,11 +148,7 @@ void sao_decide_ctu_row(FrameContext& frame, CabacCoder& row_estimator, CabacCod
   estimator.bits_q15 = 0;
 
   for (int col = 0; col < frame.params.ctu_cols(); ++col) {
-    for (const Channel& channel : context.channels) {
-      for (const Component component : channel.components) {
-        context.statistics[component] = sao_collect_stats(frame, component, col, row);
-      }
-    }
+    context.ctu = &statistics[col];
     const MergeSources sources = {col > 0 ? &frame.ctu(col - 1, row).sao : nullptr,
                                   merge_up_allowed ? &frame.ctu(col, row - 1).sao : nullptr};
     const Candidate best = sao_decide_ctu(context, estimator, sources);

@@ -94,8 +94,10 @@ class DecidedPicture : public TestPicture {
   // A letter for each CTU: new parameters, left or up.
   std::string decide() {
     std::string merges;
+    std::vector<SaoCtuStatistics> statistics(params->ctu_cols());
     for (int row = 0; row < params->ctu_rows(); ++row) {
-      sao_decide_ctu_row(frame, estimator, estimator, row, params->ctu_cols() - 1);
+      sao_collect_ctu_row_stats(frame, row, statistics);
+      sao_decide_ctu_row(frame, statistics, estimator, estimator, row, params->ctu_cols() - 1);
     }
     for (const CtuRecord& ctu : frame.ctus)
       merges += "nlu?"[ctu.sao.merge_left + 2 * ctu.sao.merge_up];
