@@ -174,8 +174,13 @@ void slice_encoder_finish_ctu_row(SliceEncoder& encoder, int row) {
   if (sao) sao_collect_ctu_row_stats(frame, row, sao_row_statistics(encoder, row));
   encoder.filtered_rows.wait_until(row);
   if (sao) slice_encoder_sao_ctu_row(encoder, row);
-  if (frame.frame->is_referenced()) slice_encoder_pad_ctu_row(frame, encoder.phase_rows, row);
   encoder.filtered_rows.publish(row + 1);
+  // Padding reads nothing of the rows below, so the next row's SAO may run meanwhile.
+  if (frame.frame->is_referenced()) {
+    encoder.padded_rows.wait_until(row);
+    slice_encoder_pad_ctu_row(frame, encoder.phase_rows, row);
+    encoder.padded_rows.publish(row + 1);
+  }
 
   slice_encoder_entropy_code_row(encoder, row);
 }

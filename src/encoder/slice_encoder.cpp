@@ -45,6 +45,7 @@ void slice_encoder_setup_frame(SliceEncoder& encoder) {
   for (CtuRowState& row : encoder.rows) row.analysed_ctus.reset();
   encoder.deblocked_rows.reset();
   encoder.filtered_rows.reset();
+  encoder.padded_rows.reset();
   encoder.handed_over_rows.reset();
 }
 

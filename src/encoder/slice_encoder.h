@@ -59,7 +59,8 @@ struct SliceEncoder {
 
   // Steps that take the rows strictly in order; each counts the rows that have passed it.
   Progress deblocked_rows;
-  Progress filtered_rows;     // SAO and padding
+  Progress filtered_rows;  // SAO
+  Progress padded_rows;
   Progress handed_over_rows;  // the row's writer has given its contexts to the row below
 };
 
