@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -52,6 +53,18 @@ struct Triple {
   __m128i left, centre, right;
 };
 
+// The samples were written long before, and a strip reads each from another line, which the
+// processor does not foresee. So each line asks ahead for its samples this far to the right, where
+// a later strip will read them: the same strip of the next CTU of 64, or the one after next of 32.
+constexpr int kPrefetchDistance = 64;
+
+// A prefetch never faults, so it may reach past the plane. The address is reckoned as a number,
+// which forms no pointer outside the plane.
+inline void prefetch(const uint8_t* sample, ptrdiff_t offset) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(sample) + offset;
+  _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0);
+}
+
 // Fills `lines` with the edge keys of all four classes at once, so that every line is loaded once
 // and the sign against the line below serves also the line below. `inner` bounds the samples with
 // all eight neighbours; its columns lack only those at the ends of the picture, which are not
@@ -91,6 +104,8 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
     const __m128i samples = _mm_xor_si128(here.centre, bias);
     line.samples = samples;
     const __m128i originals = load16(&source(x, y));
+    prefetch(&source(x, y), kPrefetchDistance);
+    prefetch(&deblocked(x, y), deblocked.stride + kPrefetchDistance);
     line.wrong_bits = _mm_xor_si128(samples, originals);
     line.errors = _mm_sub_epi8(originals, samples);
     largest_error = _mm_max_epu8(largest_error, _mm_or_si128(_mm_subs_epu8(originals, samples),
