@@ -221,8 +221,9 @@ struct Desktop {
 
 // ---- What the windows show; `since` counts the frames since the window opened ----
 
-void draw_editor(Canvas& canvas, const Rect& area, int since, uint32_t seed) {
-  constexpr int kLineHeight = 10, kGutterCharacters = 5;
+// Draws a line of code from a template: $k a type, $n a number, $s a string, $i a name and @ a
+// keyword as written. Returns the x after it.
+int draw_statement(Canvas& canvas, int x, int y, Random& random) {
   static constexpr std::string_view kStatements[] = {"$k $i = $i($i, $n);",
                                                      "@if ($i < $n) {",
                                                      "$i.$i($s);",
@@ -234,9 +235,37 @@ void draw_editor(Canvas& canvas, const Rect& area, int since, uint32_t seed) {
                                                      "@while (!$i.$i()) {",
                                                      "$i = $i->$i;"};
   static constexpr std::string_view kKeywords[] = {"int", "auto", "const", "bool", "float"};
-  const Colour keyword = rgb(0, 0, 190), string = rgb(163, 21, 21), comment = rgb(0, 128, 0),
-               numeral = rgb(9, 134, 88);
+  const Colour keyword = rgb(0, 0, 190), string = rgb(163, 21, 21), numeral = rgb(9, 134, 88);
+  const std::string_view statement = kStatements[random.below(std::size(kStatements))];
+  for (size_t at = 0; at < statement.size(); ++at) {
+    const char mark = statement[at];
+    if (mark == '$') {
+      switch (statement[++at]) {
+        case 'k':
+          x = canvas.text(x, y, 1, kKeywords[random.below(5)], keyword);
+          break;
+        case 'n':
+          x = canvas.text(x, y, 1, number(random, 1000), numeral);
+          break;
+        case 's':
+          x = canvas.text(x, y, 1, '"' + word(random, 3, 12) + '"', string);
+          break;
+        default:
+          x = canvas.text(x, y, 1, word(random, 1, 10), kInk);
+      }
+    } else if (mark == '@') {
+      const size_t end = statement.find_first_of(" (", at);
+      x = canvas.text(x, y, 1, statement.substr(at + 1, end - at - 1), keyword);
+      at = end - 1;
+    } else {
+      x = canvas.text(x, y, 1, statement.substr(at, 1), kInk);
+    }
+  }
+  return x;
+}
 
+void draw_editor(Canvas& canvas, const Rect& area, int since, uint32_t seed) {
+  constexpr int kLineHeight = 10, kGutterCharacters = 5;
   canvas.fill(area, kPaper);
   const int gutter = text_advance(1) * (kGutterCharacters + 1);
   canvas.fill({area.x, area.y, gutter, area.height}, kPanel);
@@ -252,35 +281,9 @@ void draw_editor(Canvas& canvas, const Rect& area, int since, uint32_t seed) {
     x += text_advance(1) * 2 * random.below(4);
     const int kind = random.below(12);
     if (kind == 0) continue;  // blank
-    if (kind == 1) {
-      x = canvas.text(x, y, 1, "// " + words_to_width(random, random.between(12, 50)), comment);
-    } else {
-      const std::string_view statement = kStatements[random.below(std::size(kStatements))];
-      for (size_t at = 0; at < statement.size(); ++at) {
-        const char mark = statement[at];
-        if (mark == '$') {
-          switch (statement[++at]) {
-            case 'k':
-              x = canvas.text(x, y, 1, kKeywords[random.below(5)], keyword);
-              break;
-            case 'n':
-              x = canvas.text(x, y, 1, number(random, 1000), numeral);
-              break;
-            case 's':
-              x = canvas.text(x, y, 1, '"' + word(random, 3, 12) + '"', string);
-              break;
-            default:
-              x = canvas.text(x, y, 1, word(random, 1, 10), kInk);
-          }
-        } else if (mark == '@') {
-          const size_t end = statement.find_first_of(" (", at);
-          x = canvas.text(x, y, 1, statement.substr(at + 1, end - at - 1), keyword);
-          at = end - 1;
-        } else {
-          x = canvas.text(x, y, 1, statement.substr(at, 1), kInk);
-        }
-      }
-    }
+    x = kind == 1 ? canvas.text(x, y, 1, "// " + words_to_width(random, random.between(12, 50)),
+                                rgb(0, 128, 0))
+                  : draw_statement(canvas, x, y, random);
     if (line == caret_line && since / 15 % 2 == 0) canvas.fill({x + 1, y - 1, 1, 9}, kInk);
   }
 }
