@@ -92,13 +92,21 @@ FrameScheduler::FrameScheduler(const EncoderParams& params, int pool_size)
 }
 
 Frame& frame_queue_acquire_free_frame(FrameScheduler& scheduler) {
+  const auto is_free = [&](const Frame& frame) {
+    return frame.reference_count == 0 && &frame != scheduler.latest_anchor;
+  };
   for (;;) {
+    // Every free frame gives its planes back, not only the one taken, so that the next reference
+    // is lent a set that has been used before rather than one whose pages were never touched.
+    Frame* found = nullptr;
     for (Frame& frame : scheduler.pool) {
-      if (frame.reference_count == 0 && &frame != scheduler.latest_anchor) {
-        take_back_phase_planes(scheduler, *frame.picture);
-        frame_reset(frame);
-        return frame;
-      }
+      if (!is_free(frame)) continue;
+      take_back_phase_planes(scheduler, *frame.picture);
+      if (!found) found = &frame;
+    }
+    if (found) {
+      frame_reset(*found);
+      return *found;
     }
     scheduler.frame_released.wait();
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <random>
 #include <set>
 #include <string>
 
@@ -19,11 +20,15 @@ std::unique_ptr<EncoderParams> tiny_params(bool b_pyramid) {
   return make_encoder_params(config);
 }
 
+void set_type(Frame& frame, char letter) {
+  frame.type = letter == 'B' ? SliceType::kB : letter == 'P' ? SliceType::kP : SliceType::kI;
+  frame.idr = letter == 'D';
+}
+
 // 'D' stands for an IDR frame.
 Frame& submit(FrameScheduler& scheduler, char letter) {
   Frame& frame = frame_queue_acquire_free_frame(scheduler);
-  frame.type = letter == 'B' ? SliceType::kB : letter == 'P' ? SliceType::kP : SliceType::kI;
-  frame.idr = letter == 'D';
+  set_type(frame, letter);
   frame_queue_submit(scheduler, frame);
   return frame;
 }
@@ -107,6 +112,38 @@ TEST(FrameScheduler, KeepsToAsFewPhasePlanesAsTheReferencesNeed) {
     }
   }
   EXPECT_EQ(used.size(), 2u);
+}
+
+TEST(FrameScheduler, TakesPhasePlanesBackFromEveryFreeFrame) {
+  // Frames finish out of order, as they do on the frame threads. A free frame that kept
+  // its planes would make a reference take an untouched set, and so more memory.
+  FrameScheduler scheduler(*tiny_params(false), 10);
+  std::mt19937 random(7);
+  std::vector<Frame*> in_flight;
+  std::set<const uint8_t*> used;
+  for (int gop = 0; gop < 8; ++gop) {
+    for (const char letter : std::string(gop == 0 ? "D" : "BBPBBPBBI")) {
+      Frame& acquired = frame_queue_acquire_free_frame(scheduler);
+      for (const Frame& frame : scheduler.pool) {
+        if (frame.reference_count == 0 && &frame != scheduler.latest_anchor) {
+          EXPECT_EQ(frame.picture->phase_planes.count(), 0);
+        }
+      }
+      set_type(acquired, letter);
+      frame_queue_submit(scheduler, acquired);
+      while (Frame* frame = frame_queue_pop(scheduler)) {
+        if (frame->is_referenced()) used.insert(frame->picture->phase_planes[0].data);
+        in_flight.push_back(frame);
+      }
+      while (in_flight.size() > 3) {
+        const auto finished = in_flight.begin() + random() % 2;
+        frame_queue_release_references(scheduler, **finished);
+        frame_queue_release(scheduler, **finished);
+        in_flight.erase(finished);
+      }
+    }
+  }
+  EXPECT_LE(used.size(), 4u);
 }
 
 }  // namespace
