@@ -96,7 +96,7 @@ void core_submit_frame(EncoderCore& core, const uint8_t* picture, SliceType type
 
 void core_flush(EncoderCore& core) {
   if (!core.pipeline) return;
-  frame_queue_flush_held(core.pipeline->scheduler);
+  frame_queue_end(core.pipeline->scheduler);
   pipeline_stop(*core.pipeline);
 }
 

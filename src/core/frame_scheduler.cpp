@@ -23,13 +23,46 @@ void frame_reset(Frame& frame) {
 }
 
 void lend_phase_planes(FrameScheduler& scheduler, StorablePicture& picture) {
-  picture.phase_planes = std::move(scheduler.idle_phase_planes.back());
-  scheduler.idle_phase_planes.pop_back();
+  std::vector<PaddedPlanes>& idle = scheduler.idle_phase_planes;
+  picture.phase_planes = std::move(idle.back());
+  idle.pop_back();
+  scheduler.untouched_phase_planes = std::min(scheduler.untouched_phase_planes, idle.size());
 }
 
 void take_back_phase_planes(FrameScheduler& scheduler, StorablePicture& picture) {
   if (picture.phase_planes.count() == 0) return;
   scheduler.idle_phase_planes.push_back(std::exchange(picture.phase_planes, {}));
+}
+
+bool is_free(const FrameScheduler& scheduler, const Frame& frame) {
+  return frame.reference_count == 0 && &frame != scheduler.latest_anchor;
+}
+
+// Every free frame gives its planes back, so that the next reference is lent a set that has been
+// used before rather than one whose pages were never touched. Returns the first free frame, or
+// null.
+Frame* take_back_from_free_frames(FrameScheduler& scheduler) {
+  Frame* first = nullptr;
+  for (Frame& frame : scheduler.pool) {
+    if (!is_free(scheduler, frame)) continue;
+    take_back_phase_planes(scheduler, *frame.picture);
+    if (!first) first = &frame;
+  }
+  return first;
+}
+
+// Only frames in flight hold any set of phase planes other than the latest anchor's, and they free
+// theirs unaided.
+void wait_for_used_phase_planes(FrameScheduler& scheduler) {
+  for (;;) {
+    take_back_from_free_frames(scheduler);
+    if (scheduler.idle_phase_planes.size() > scheduler.untouched_phase_planes) return;
+    const auto in_flight_with_planes = [&](const Frame& frame) {
+      return &frame != scheduler.latest_anchor && frame.picture->phase_planes.count() > 0;
+    };
+    if (std::none_of(scheduler.pool.begin(), scheduler.pool.end(), in_flight_with_planes)) return;
+    scheduler.frame_released.wait();
+  }
 }
 
 std::array<Frame*, 3> references_of(const Frame& frame) {
@@ -89,24 +122,14 @@ FrameScheduler::FrameScheduler(const EncoderParams& params, int pool_size)
     frame.picture = alloc_storable_picture(params);
     take_back_phase_planes(*this, *frame.picture);
   }
+  untouched_phase_planes = idle_phase_planes.size();
 }
 
 Frame& frame_queue_acquire_free_frame(FrameScheduler& scheduler) {
-  const auto is_free = [&](const Frame& frame) {
-    return frame.reference_count == 0 && &frame != scheduler.latest_anchor;
-  };
   for (;;) {
-    // Every free frame gives its planes back, not only the one taken, so that the next reference
-    // is lent a set that has been used before rather than one whose pages were never touched.
-    Frame* found = nullptr;
-    for (Frame& frame : scheduler.pool) {
-      if (!is_free(frame)) continue;
-      take_back_phase_planes(scheduler, *frame.picture);
-      if (!found) found = &frame;
-    }
-    if (found) {
-      frame_reset(*found);
-      return *found;
+    if (Frame* const frame = take_back_from_free_frames(scheduler)) {
+      frame_reset(*frame);
+      return *frame;
     }
     scheduler.frame_released.wait();
   }
@@ -129,6 +152,11 @@ void frame_queue_flush_held(FrameScheduler& scheduler) {
   scheduler.held.pop_back();
   last.type = SliceType::kP;
   release_anchor(scheduler, last);
+}
+
+void frame_queue_end(FrameScheduler& scheduler) {
+  if (!scheduler.held.empty()) wait_for_used_phase_planes(scheduler);
+  frame_queue_flush_held(scheduler);
 }
 
 Frame* frame_queue_pop(FrameScheduler& scheduler) {

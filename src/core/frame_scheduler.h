@@ -29,8 +29,10 @@ struct FrameScheduler {
   int next_display_number = 0;
   int next_coding_number = 0;
   // Phase planes are most of a picture's memory, and only references need them. They are lent from
-  // this stack, so that the sets at its bottom stay untouched and never take up any pages.
+  // this stack, so that the sets at its bottom stay untouched and never take up any pages. Those
+  // below `untouched_phase_planes` have never been lent.
   std::vector<PaddedPlanes> idle_phase_planes;
+  size_t untouched_phase_planes = 0;
 
   Event frame_released;
   std::mutex lock;    // guards `ready`
@@ -46,6 +48,12 @@ void frame_queue_submit(FrameScheduler& scheduler, Frame& frame);
 
 // On the host's thread. Makes the last held B frame a P frame, and so releases them all.
 void frame_queue_flush_held(FrameScheduler& scheduler);
+
+// On the host's thread, once no frame follows: flushes the held B frames. In a steady stream, the
+// frames that an anchor follows free a set of phase planes before it is acquired. The last frame
+// becomes an anchor sooner, and rather than take a set that was never used while frames in flight
+// still hold one, it waits for them to free theirs.
+void frame_queue_end(FrameScheduler& scheduler);
 
 // The next frame in coding order, or null.
 Frame* frame_queue_pop(FrameScheduler& scheduler);

@@ -98,6 +98,29 @@ TEST(FrameScheduler, ReusesAFrameOnlyWhenNothingReferencesIt) {
   EXPECT_EQ(next.get(), &intra);
 }
 
+TEST(FrameScheduler, TheEndWaitsForPhasePlanesThatFramesInFlightAreAboutToFree) {
+  FrameScheduler scheduler(*tiny_params(false), 6);
+  const auto finish = [&](Frame& frame) {
+    frame_queue_release_references(scheduler, frame);
+    frame_queue_release(scheduler, frame);
+  };
+  for (const char letter : std::string("DBBP")) submit(scheduler, letter);
+  Frame* coded[4];
+  for (Frame*& frame : coded) frame = frame_queue_pop(scheduler);  // I0 P3 B1 B2
+  const uint8_t* const intra_planes = coded[0]->picture->phase_planes[0].data;
+  for (int i = 0; i < 3; ++i) finish(*coded[i]);
+  submit(scheduler, 'B');  // B2 is still in flight, and references I0
+
+  auto ended = std::async(std::launch::async, [&] { frame_queue_end(scheduler); });
+  EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+  finish(*coded[3]);
+  ended.get();
+  const Frame* const last = frame_queue_pop(scheduler);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(describe(*last), "P4:3");
+  EXPECT_EQ(last->picture->phase_planes[0].data, intra_planes);
+}
+
 TEST(FrameScheduler, KeepsToAsFewPhasePlanesAsTheReferencesNeed) {
   FrameScheduler scheduler(*tiny_params(false), 10);
   std::set<const uint8_t*> used;
