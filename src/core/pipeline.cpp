@@ -41,7 +41,7 @@ namespace {
 
 void pipeline_row_job(SliceEncoder& encoder, RowWorkspace& workspace, int row) {
   slice_encoder_analyze_row_job(encoder, workspace, row);
-  slice_encoder_finish_row_job(encoder, row);
+  slice_encoder_finish_row_job(encoder, workspace, row);
 }
 
 void bind_row_jobs(Pipeline& pipeline, FrameThread& thread) {
@@ -147,7 +147,10 @@ Pipeline::Pipeline(std::unique_ptr<const EncoderParams> encoder_params, int pool
     bind_row_jobs(*this, *frame_threads.back());
   }
   workspaces.resize(uses_row_workers(config) ? config.row_workers : config.frame_threads);
-  for (auto& workspace : workspaces) workspace = std::make_unique<RowWorkspace>();
+  for (auto& workspace : workspaces) {
+    workspace = std::make_unique<RowWorkspace>();
+    workspace->phase_rows = PhaseRows(params->coded_width());
+  }
 }
 
 Pipeline::~Pipeline() { pipeline_stop(*this); }

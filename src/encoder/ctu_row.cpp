@@ -167,7 +167,7 @@ void slice_encoder_analyze_ctu_row(SliceEncoder& encoder, RowWorkspace& workspac
   slice_encoder_deblock_ctu_row(encoder, row);
 }
 
-void slice_encoder_finish_ctu_row(SliceEncoder& encoder, int row) {
+void slice_encoder_finish_ctu_row(SliceEncoder& encoder, RowWorkspace& workspace, int row) {
   FrameContext& frame = encoder.frame;
   const bool sao = frame.slice.flags.sao();
   // Rows pass the wait one at a time, so what needs nothing from the rows above is done before it.
@@ -175,10 +175,16 @@ void slice_encoder_finish_ctu_row(SliceEncoder& encoder, int row) {
   encoder.filtered_rows.wait_until(row);
   if (sao) slice_encoder_sao_ctu_row(encoder, row);
   encoder.filtered_rows.publish(row + 1);
-  // Padding reads nothing of the rows below, so the next row's SAO may run meanwhile.
+  // Padding reads nothing of the rows below, so the next row's SAO may run meanwhile. The phase
+  // planes of a row read only its own lines and those of the row above, once copied, so rows build
+  // them side by side and take turns only to publish them.
   if (frame.frame->is_referenced()) {
+    slice_encoder_copy_ctu_row(frame, row);
+    encoder.copied_rows.wait_until(row);
+    encoder.copied_rows.publish(row + 1);
+    slice_encoder_interpolate_ctu_row(frame, workspace.phase_rows, row);
     encoder.padded_rows.wait_until(row);
-    slice_encoder_pad_ctu_row(frame, encoder.phase_rows, row);
+    slice_encoder_publish_padded_row(frame, row);
     encoder.padded_rows.publish(row + 1);
   }
 

@@ -16,6 +16,6 @@ void slice_encoder_wait_above_right(const SliceEncoder& encoder, int col, int ro
 void slice_encoder_analyze_ctu_row(SliceEncoder& encoder, RowWorkspace& workspace, int row);
 
 // SAO-filters, pads and entropy-codes the row. The row below, if any, must be deblocked.
-void slice_encoder_finish_ctu_row(SliceEncoder& encoder, int row);
+void slice_encoder_finish_ctu_row(SliceEncoder& encoder, RowWorkspace& workspace, int row);
 
 }  // namespace rizid

@@ -42,6 +42,14 @@ class PhaseBuilder {
             padded_area(frame.params.coded_width(), frame.params.coded_height(), kFilteredBeyond)),
         padded_(padded_area(frame.picture->width, frame.picture->height, kPhasePlaneReach)) {}
 
+  // Fills the window's carried lines with the last lines above `line`, whose planes are built by
+  // the row above. The rounded values go to `scratch`, so as not to write those planes again.
+  void slice_encoder_carry_lines_above(int line, std::array<Plane, 3> scratch) const {
+    const auto intermediate = [&](int fx) { return window(fx, 0); };
+    interp_luma_h_all_phases({intermediate(1), intermediate(2), intermediate(3)}, scratch,
+                             plane(0, 0, line - kCarriedLines), window_.width, kCarriedLines);
+  }
+
   // Fills the window below its carried lines, and the planes without a vertical phase.
   void slice_encoder_interpolate_rows_horizontal(Span strip) const {
     const auto intermediate = [&](int fx) { return window(fx, kCarriedLines); };
@@ -87,34 +95,63 @@ class PhaseBuilder {
   const Area padded_;
 };
 
+Span coded_lines(const EncoderParams& params, int row) {
+  const bool last = row + 1 == params.ctu_rows();
+  return {row * params.ctu_size(), last ? params.coded_height() : (row + 1) * params.ctu_size()};
+}
+
 }  // namespace
 
+// The window's lines below the carried ones, and as many more as scratch for the rounded values of
+// the carried lines themselves.
 PhaseRows::PhaseRows(int coded_width)
     : width(coded_width + 2 * kFilteredBeyond),
-      samples(get_mem3D<int16_t>(3, kCarriedLines + kStripLines, width)) {}
+      samples(get_mem3D<int16_t>(3, kCarriedLines + std::max(kStripLines, kCarriedLines), width)) {}
 
-void slice_encoder_pad_ctu_row(const FrameContext& frame, PhaseRows& window, int row) {
-  const EncoderParams& params = frame.params;
+void slice_encoder_copy_ctu_row(const FrameContext& frame, int row) {
   const StorablePicture& picture = *frame.picture;
-  const bool last = row + 1 == params.ctu_rows();
-  const Span coded = {row * params.ctu_size(),
-                      last ? params.coded_height() : (row + 1) * params.ctu_size()};
-
+  const Span coded = coded_lines(frame.params, row);
   copy_rows_to_padded_plane(picture.phase_planes[0], frame, kLuma, coded);
   for (const Component c : kChromaComponents) {
     copy_rows_to_padded_plane(picture.padded_chroma[c - kCb], frame, c, coded);
   }
+}
 
+void slice_encoder_interpolate_ctu_row(const FrameContext& frame, PhaseRows& window, int row) {
+  const EncoderParams& params = frame.params;
+  const bool last = row + 1 == params.ctu_rows();
+  const Span coded = coded_lines(params, row);
   const PhaseBuilder builder(frame, window);
+  if (row > 0 && params.config.all_subpel_planes) {
+    // The lines below the carried ones are free until the first strip fills them.
+    const auto scratch = [&](int fx) {
+      return Plane{reinterpret_cast<uint8_t*>(window.samples.row(fx - 1, kCarriedLines)),
+                   2 * window.width};
+    };
+    builder.slice_encoder_carry_lines_above(coded.first, {scratch(1), scratch(2), scratch(3)});
+  }
   const int end = coded.end + (last ? kFilteredBeyond : 0);
   for (int line = row == 0 ? -kFilteredBeyond : coded.first; line < end; line += kStripLines) {
     const Span strip = {line, std::min(line + kStripLines, end)};
     builder.slice_encoder_interpolate_rows_horizontal(strip);
     if (params.config.all_subpel_planes) builder.slice_encoder_interpolate_rows_vertical(strip);
   }
-  // The vertical taps of a line reach four lines below it, and the lines from `coded.end` on are
-  // not final until the next row is deblocked: so this is the last line whose planes are complete.
-  frame.frame->reconstructed_line.publish(last ? Frame::kAllLines : coded.end - kTapsAfter - 1);
+}
+
+void slice_encoder_publish_padded_row(const FrameContext& frame, int row) {
+  const EncoderParams& params = frame.params;
+  const bool last = row + 1 == params.ctu_rows();
+  // The vertical taps of a line reach four lines below it, and the lines from the end of the row
+  // on are not final until the next row is deblocked: so this is the last line whose planes are
+  // complete.
+  frame.frame->reconstructed_line.publish(last ? Frame::kAllLines
+                                               : coded_lines(params, row).end - kTapsAfter - 1);
+}
+
+void slice_encoder_pad_ctu_row(const FrameContext& frame, PhaseRows& window, int row) {
+  slice_encoder_copy_ctu_row(frame, row);
+  slice_encoder_interpolate_ctu_row(frame, window, row);
+  slice_encoder_publish_padded_row(frame, row);
 }
 
 }  // namespace rizid

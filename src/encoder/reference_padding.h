@@ -12,14 +12,20 @@ namespace rizid {
 // A window of lines filtered at the three horizontal phases. It slides down the picture, small
 // enough to stay in the cache until the vertical pass has read it.
 struct PhaseRows {
+  PhaseRows() = default;
   explicit PhaseRows(int coded_width);
 
-  int width;
+  int width = 0;
   Array3D<int16_t> samples;  // [phase][line][x]
 };
 
-// Pads `row` of the final picture and publishes the lines that are now complete. The rows of a
-// picture take their turns from the top.
+// The three steps of padding a row of the final picture, of which only the last goes strictly in
+// turn. The phase planes of a row need the row above to be copied, and a window of its own.
+void slice_encoder_copy_ctu_row(const FrameContext& frame, int row);
+void slice_encoder_interpolate_ctu_row(const FrameContext& frame, PhaseRows& window, int row);
+void slice_encoder_publish_padded_row(const FrameContext& frame, int row);
+
+// All three, for rows that one thread pads from the top.
 void slice_encoder_pad_ctu_row(const FrameContext& frame, PhaseRows& window, int row);
 
 }  // namespace rizid

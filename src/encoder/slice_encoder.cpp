@@ -26,8 +26,7 @@ SliceEncoder::SliceEncoder(FrameContext& frame_context, RateControl& controller)
       rate_control(controller),
       rows(params.ctu_rows()),
       sao_statistics(params.config.sao ? params.ctu_count() : 0),
-      substreams(params.config.wavefront ? params.ctu_rows() : 1),
-      phase_rows(params.coded_width()) {
+      substreams(params.config.wavefront ? params.ctu_rows() : 1) {
   // A byte per luma sample holds all but noise at low QPs, for which a substream grows.
   const size_t ctus = params.ctu_count() / (substreams.size() * params.slice_count);
   const size_t usual = ctus * params.ctu_size() * params.ctu_size();
@@ -45,6 +44,7 @@ void slice_encoder_setup_frame(SliceEncoder& encoder) {
   for (CtuRowState& row : encoder.rows) row.analysed_ctus.reset();
   encoder.deblocked_rows.reset();
   encoder.filtered_rows.reset();
+  encoder.copied_rows.reset();
   encoder.padded_rows.reset();
   encoder.handed_over_rows.reset();
 }
@@ -61,7 +61,7 @@ int64_t slice_encoder_encode_slice(SliceEncoder& encoder, RowWorkspace& workspac
   if (slice == 0) analyze(0);
   for (int row = rows.first; row < rows.end; ++row) {
     if (row + 1 < encoder.params.ctu_rows()) analyze(row + 1);
-    slice_encoder_finish_ctu_row(encoder, row);
+    slice_encoder_finish_ctu_row(encoder, workspace, row);
   }
   return slice_encoder_finish_slice(encoder, output, slice);
 }

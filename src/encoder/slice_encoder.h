@@ -28,6 +28,7 @@ struct RowWorkspace {
   CtuCodingContext coding;
   IntraAnalysisContext intra;
   InterAnalysisContext inter;
+  PhaseRows phase_rows;  // sized for the picture before the first row is padded
 };
 
 // On a cache line of its own, since neighbouring rows are coded by different threads.
@@ -55,12 +56,12 @@ struct SliceEncoder {
   std::vector<SaoCtuStatistics> sao_statistics;
   std::vector<BitstreamBuffer> substreams;  // one per row with wavefront coding, else one
   std::atomic<bool> substream_lost{false};  // one of them could not grow
-  PhaseRows phase_rows;
 
   // Steps that take the rows strictly in order; each counts the rows that have passed it.
   Progress deblocked_rows;
-  Progress filtered_rows;  // SAO
-  Progress padded_rows;
+  Progress filtered_rows;     // SAO
+  Progress copied_rows;       // into the padded planes
+  Progress padded_rows;       // whose phase planes are published
   Progress handed_over_rows;  // the row's writer has given its contexts to the row below
 };
 

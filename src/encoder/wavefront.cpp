@@ -13,9 +13,9 @@ void slice_encoder_analyze_row_job(SliceEncoder& encoder, RowWorkspace& workspac
   slice_encoder_analyze_ctu_row(encoder, workspace, row);
 }
 
-void slice_encoder_finish_row_job(SliceEncoder& encoder, int row) {
-  if (row > 0) slice_encoder_finish_ctu_row(encoder, row - 1);
-  if (row == encoder.params.ctu_rows() - 1) slice_encoder_finish_ctu_row(encoder, row);
+void slice_encoder_finish_row_job(SliceEncoder& encoder, RowWorkspace& workspace, int row) {
+  if (row > 0) slice_encoder_finish_ctu_row(encoder, workspace, row - 1);
+  if (row == encoder.params.ctu_rows() - 1) slice_encoder_finish_ctu_row(encoder, workspace, row);
 }
 
 }  // namespace rizid

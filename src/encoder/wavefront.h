@@ -13,6 +13,6 @@ void slice_encoder_wait_row_start(SliceEncoder& encoder, int row);
 // The two steps of a job; neither throws. The first analyses and deblocks `row`. The second
 // filters, pads and entropy-codes the row above, and `row` too if it is the last.
 void slice_encoder_analyze_row_job(SliceEncoder& encoder, RowWorkspace& workspace, int row);
-void slice_encoder_finish_row_job(SliceEncoder& encoder, int row);
+void slice_encoder_finish_row_job(SliceEncoder& encoder, RowWorkspace& workspace, int row);
 
 }  // namespace rizid

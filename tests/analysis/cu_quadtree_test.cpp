@@ -11,10 +11,10 @@ namespace {
 // tried, or null if the split was not.
 const CuRecord* decide(PictureFixture& fixture, CuRecord& cu) {
   cu.ctu->cus[{0, -1}].depth = cu.ctu->cus[{-1, 0}].depth = 1;
-  auto& [coding, intra, inter] = *fixture.workspace;
-  CuRecord& child = coding.cu_records[cu.depth + 1];
+  RowWorkspace& workspace = *fixture.workspace;
+  CuRecord& child = workspace.coding.cu_records[cu.depth + 1];
   child.ctu = nullptr;
-  analyze_cu_quadtree(coding, intra, inter, cu.depth);
+  analyze_cu_quadtree(workspace.coding, workspace.intra, workspace.inter, cu.depth);
   return child.ctu ? &child : nullptr;
 }
 

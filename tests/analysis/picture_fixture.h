@@ -40,6 +40,7 @@ class PictureFixture {
 
     config.sao = true;  // so that the deblocked picture is there for a test that switches it on
     frame = std::make_unique<FrameContext>(*params);
+    workspace->phase_rows = PhaseRows(params->coded_width());
     config.sao = false;
     for (Frame& each : frames_) {
       each.picture = alloc_storable_picture(*params);
@@ -66,13 +67,25 @@ class PictureFixture {
   void paint_source(Luma luma) {
     paint(frame->picture->source(), luma);
   }
+  // With `rows_apart`, the rows build their phase planes as row workers may: each with a window of
+  // its own, from the bottom up, once all are copied.
   template <class Luma>
-  void paint_reference(int list, Luma luma) {
+  void paint_reference(int list, Luma luma, bool rows_apart = false) {
     paint(frame->final_picture, luma);
     bind(frames_[list]);
-    PhaseRows window(params->coded_width());
-    for (int row = 0; row < params->ctu_rows(); ++row)
-      slice_encoder_pad_ctu_row(*frame, window, row);
+    if (rows_apart) {
+      for (int row = 0; row < params->ctu_rows(); ++row) slice_encoder_copy_ctu_row(*frame, row);
+      for (int row = params->ctu_rows() - 1; row >= 0; --row) {
+        PhaseRows window(params->coded_width());
+        slice_encoder_interpolate_ctu_row(*frame, window, row);
+      }
+      for (int row = 0; row < params->ctu_rows(); ++row)
+        slice_encoder_publish_padded_row(*frame, row);
+    } else {
+      PhaseRows window(params->coded_width());
+      for (int row = 0; row < params->ctu_rows(); ++row)
+        slice_encoder_pad_ctu_row(*frame, window, row);
+    }
     bind(frames_[2]);
   }
 

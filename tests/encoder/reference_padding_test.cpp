@@ -8,18 +8,23 @@ namespace rizid {
 namespace {
 
 // Whatever a block can reach must be what a decoder derives from its clamped coordinates, also
-// where the coded picture is smaller than the aligned one.
+// where the coded picture is smaller than the aligned one, and whether one thread pads the rows
+// from the top or each row builds its planes apart from the others.
 TEST(ReferencePadding, EverySampleInReachIsTheDecoders) {
   constexpr int kTaps[4][8] = {{0, 0, 0, 64, 0, 0, 0, 0},
                                {-1, 4, -10, 58, 17, -5, 1, 0},
                                {-1, 4, -11, 40, 40, -11, 4, -1},
                                {0, 1, -5, 17, 58, -10, 4, -1}};
-  for (const Position size : {Position{8, 8}, Position{72, 136}, Position{64, 128}}) {
+  for (const auto& [size, rows_apart] :
+       {std::pair{Position{8, 8}, false}, std::pair{Position{72, 136}, false},
+        std::pair{Position{64, 128}, false}, std::pair{Position{72, 136}, true},
+        std::pair{Position{64, 200}, true}}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << ", rows apart " << rows_apart);
     PictureFixture fixture(SliceType::kP, size.x, size.y);
     const auto noise = [](int x, int y) {
       return uint8_t((x * 7919u + y * y * 104729u) * 2654435761u >> 24);
     };
-    fixture.paint_reference(0, noise);
+    fixture.paint_reference(0, noise, rows_apart);
     EXPECT_EQ(fixture.reference_frame(0).reconstructed_line.position(), Frame::kAllLines);
 
     const StorablePicture& picture = fixture.reference(0);

@@ -56,11 +56,11 @@ TEST(RowCoding, EachRowsEstimatorEndsInItsWritersContexts) {
     for (int row = 0; row < params.ctu_rows(); ++row) {
       if (wavefront) {
         slice_encoder_analyze_row_job(encoder, workspace, row);
-        slice_encoder_finish_row_job(encoder, row);
+        slice_encoder_finish_row_job(encoder, workspace, row);
       } else {
         if (row == 0) slice_encoder_analyze_ctu_row(encoder, workspace, 0);
         if (row + 1 < params.ctu_rows()) slice_encoder_analyze_ctu_row(encoder, workspace, row + 1);
-        slice_encoder_finish_ctu_row(encoder, row);
+        slice_encoder_finish_ctu_row(encoder, workspace, row);
       }
     }
     for (int row = 0; row < params.ctu_rows(); ++row) {
