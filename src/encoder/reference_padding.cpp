@@ -102,8 +102,8 @@ Span coded_lines(const EncoderParams& params, int row) {
 
 }  // namespace
 
-// The window's lines below the carried ones, and as many more as scratch for the rounded values of
-// the carried lines themselves.
+// The carried lines, then those of a strip. Before the first strip of a row, these also take the
+// rounded values of the carried lines, so there are at least as many of them.
 PhaseRows::PhaseRows(int coded_width)
     : width(coded_width + 2 * kFilteredBeyond),
       samples(get_mem3D<int16_t>(3, kCarriedLines + std::max(kStripLines, kCarriedLines), width)) {}
