@@ -32,17 +32,16 @@ inline int largest_byte(__m128i v) {
 struct StripLine {
   std::array<__m128i, kSaoEdgeClasses> edge_keys;  // 0, which no offset has, where a class is out
   __m128i samples;
-  __m128i wrong_bits;  // that differ from the source
-  __m128i errors;      // source minus sample, modulo 256
+  __m128i errors;  // source minus sample, modulo 256
 };
 
-// A strip's lines, of which the first `count` are filled, the sum of all their samples and the
-// largest size of their errors.
+// A strip's lines, of which the first `count` are filled, the largest size of their errors and the
+// range of their samples.
 struct StripLines {
   std::array<StripLine, kMaxCtuSize> line;
   int count;
-  __m128i total;
   int largest_error;
+  __m128i darkest, brightest;  // in each column
 
   std::span<const StripLine> filled() const { return {line.data(), static_cast<size_t>(count)}; }
 };
@@ -86,8 +85,8 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
   const __m128i sideways = _mm_and_si128(strip.inside, lanes_within(x, inner.left, inner.right));
 
   lines.count = strip.bottom - strip.top;
-  lines.total = _mm_setzero_si128();
   __m128i largest_error = _mm_setzero_si128();
+  __m128i darkest = _mm_set1_epi8(-1), brightest = _mm_setzero_si128();
   Triple above{}, here = load_triple(strip.top);
   __m128i sign_above = _mm_setzero_si128();  // of the line above against this one
   if (strip.top >= inner.top && strip.top < inner.bottom) {
@@ -103,14 +102,14 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
 
     const __m128i samples = _mm_xor_si128(here.centre, bias);
     line.samples = samples;
+    darkest = _mm_min_epu8(darkest, samples);
+    brightest = _mm_max_epu8(brightest, samples);
     const __m128i originals = load16(&source(x, y));
     prefetch(&source(x, y), kPrefetchDistance);
     prefetch(&deblocked(x, y), deblocked.stride + kPrefetchDistance);
-    line.wrong_bits = _mm_xor_si128(samples, originals);
     line.errors = _mm_sub_epi8(originals, samples);
     largest_error = _mm_max_epu8(largest_error, _mm_or_si128(_mm_subs_epu8(originals, samples),
                                                              _mm_subs_epu8(samples, originals)));
-    lines.total = _mm_add_epi32(lines.total, sum_bytes(samples));
 
     line.edge_keys[0] =
         _mm_and_si128(sideways, _mm_add_epi8(sign_of_difference(here.centre, here.left),
@@ -131,27 +130,34 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
     sign_above = sign_below;
   }
   lines.largest_error = largest_byte(largest_error);
+  lines.darkest = darkest;
+  lines.brightest = brightest;
 }
 
 // Adds the strip's samples to the four tallies whose keys are `wanted`. An error needs nine bits,
 // so errors are summed in bytes as what the strip gains when its members take the source's values.
+// Large errors are rare, so the strip's total and the bits that differ are found only here.
 template <class Keys>
 void tally_lines_apart(SaoTally* tallies, const StripLines& lines,
                        const std::array<__m128i, kSaoOffsets>& wanted, Keys keys_of) {
   std::array<__m128i, kSaoOffsets> counts{};  // a byte for each column, enough for a CTU's lines
   std::array<__m128i, kSaoOffsets> corrected_totals{};
+  __m128i total = _mm_setzero_si128();
   for (const StripLine& line : lines.filled()) {
     const __m128i keys = keys_of(line);
+    const __m128i originals = _mm_add_epi8(line.samples, line.errors);
+    const __m128i wrong_bits = _mm_xor_si128(line.samples, originals);  // that differ from them
+    total = _mm_add_epi32(total, sum_bytes(line.samples));
     for (int i = 0; i < kSaoOffsets; ++i) {
       const __m128i member = _mm_cmpeq_epi8(keys, wanted[i]);
-      const __m128i corrected = _mm_xor_si128(line.samples, _mm_and_si128(line.wrong_bits, member));
+      const __m128i corrected = _mm_xor_si128(line.samples, _mm_and_si128(wrong_bits, member));
       counts[i] = _mm_sub_epi8(counts[i], member);
       corrected_totals[i] = _mm_add_epi32(corrected_totals[i], sum_bytes(corrected));
     }
   }
   for (int i = 0; i < kSaoOffsets; ++i) {
     tallies[i].count += static_cast<int>(sum_halves(sum_bytes(counts[i])));
-    tallies[i].sum += static_cast<int>(sum_halves(_mm_sub_epi32(corrected_totals[i], lines.total)));
+    tallies[i].sum += static_cast<int>(sum_halves(_mm_sub_epi32(corrected_totals[i], total)));
   }
 }
 
@@ -214,12 +220,7 @@ void tally_edges(SaoStatistics& statistics, const StripLines& lines) {
 // range that occurs is visited.
 void tally_bands(std::array<SaoTally, kSaoBands>& bands, const StripLines& lines,
                  const SaoStrip& strip) {
-  __m128i darkest = _mm_set1_epi8(-1);
-  __m128i brightest = _mm_setzero_si128();
-  for (const StripLine& line : lines.filled()) {
-    darkest = _mm_min_epu8(darkest, line.samples);
-    brightest = _mm_max_epu8(brightest, line.samples);
-  }
+  const __m128i darkest = lines.darkest, brightest = lines.brightest;
   const int lowest = (255 - largest_byte(_mm_andnot_si128(darkest, strip.inside))) >> kSaoBandShift;
   const int highest = largest_byte(_mm_and_si128(brightest, strip.inside)) >> kSaoBandShift;
 
