@@ -37,7 +37,7 @@ inline void cabac_set_interval(CabacCoder& coder, uint32_t low, uint32_t range) 
 
 inline void cabac_encode_decision(CabacCoder& coder, int context, bool bin) {
   const uint32_t state = coder.contexts[context];
-  coder.contexts[context] = kStateTables.next[bin][state];
+  coder.contexts[context] = kStateTables.next[state][bin];
 
   const uint32_t lps_range = kStateTables.lps_range[state][coder.range >> 6 & 3];
   const uint32_t mps_range = coder.range - lps_range;
@@ -67,8 +67,8 @@ struct BinCounter {
 
   void decision(int context, bool bin) const {
     const uint32_t state = coder.contexts[context];
-    coder.contexts[context] = kStateTables.next[bin][state];
-    coder.bits_q15 += kStateTables.cost_q15[bin][state];
+    coder.contexts[context] = kStateTables.next[state][bin];
+    coder.bits_q15 += kStateTables.cost_q15[state][bin];
   }
   void bypass(BinString string) const { coder.bits_q15 += string.length * kOneBitQ15; }
 };

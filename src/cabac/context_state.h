@@ -54,13 +54,14 @@ inline constexpr uint32_t kBinCostQ15[64][2] = {
     {1055, 180397}, {999, 182925},  {954, 185123},  {268, 245691}};
 
 // The tables above, indexed by a context's 16-bit state as it stands, so that nothing but one load
-// lies between a bin and the next bin of the same context.
+// lies between a bin and the next bin of the same context. A state's entries for the two bin values
+// lie side by side, so that one index, twice the state plus the bin, finds both.
 struct StateTables {
   static constexpr int kSize = context_state(0, true) + 1;
 
   uint8_t lps_range[kSize][4];
-  uint32_t cost_q15[2][kSize];  // by bin value
-  uint16_t next[2][kSize];      // by bin value
+  uint32_t cost_q15[kSize][2];  // by bin value
+  uint16_t next[kSize][2];      // by bin value
 };
 
 inline constexpr StateTables kStateTables = [] {
@@ -69,10 +70,10 @@ inline constexpr StateTables kStateTables = [] {
     for (const bool mps : {false, true}) {
       const int state = context_state(index, mps);
       std::copy_n(kRangeTabLps[index], 4, tables.lps_range[state]);
-      tables.cost_q15[mps][state] = kBinCostQ15[index][0];
-      tables.cost_q15[!mps][state] = kBinCostQ15[index][1];
-      tables.next[mps][state] = context_state(index + (index < 62), mps);
-      tables.next[!mps][state] = context_state(kTransIdxLps[index], index == 0 ? !mps : mps);
+      tables.cost_q15[state][mps] = kBinCostQ15[index][0];
+      tables.cost_q15[state][!mps] = kBinCostQ15[index][1];
+      tables.next[state][mps] = context_state(index + (index < 62), mps);
+      tables.next[state][!mps] = context_state(kTransIdxLps[index], index == 0 ? !mps : mps);
     }
   }
   return tables;
