@@ -46,9 +46,13 @@ MotionSearchResult inter_analysis_search_pu_list(const PuAnalysis& analysis, int
   InterAnalysisContext& context = analysis.context;
   const FrameContext& frame = *context.frame;
   const bool seeded = context.list_count == 1 || analysis.pu.cu.depth > 0;
-  const MotionSearchTask task = {*frame.references[list], analysis.source, analysis.block,
+  const MotionSearchTask task = {*frame.references[list],
+                                 analysis.source,
+                                 analysis.block,
                                  inter_analysis_build_amvp_list(frame, analysis.neighbours, list),
-                                 seeded ? seeds.of_list(list) : std::span<const Mv>{}};
+                                 seeded ? seeds.of_list(list) : std::span<const Mv>{},
+                                 &context.candidate_satds,
+                                 list};
   const MotionSearchResult found = motion_search_run(context.search, task);
   unit.mvp_idx[list] = static_cast<uint8_t>(found.mvp_idx);
   unit.mvd[list] = found.mv - task.predictors[found.mvp_idx];

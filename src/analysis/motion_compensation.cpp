@@ -86,16 +86,21 @@ void inter_analysis_predict_pu(InterAnalysisContext& context, const Yuv& to, con
 
 uint32_t inter_analysis_candidate_distortion(InterAnalysisContext& context, ConstPlane source,
                                              const Rect& block, const Motion& motion) {
-  const ConstPlane first = luma_of_list(context, block, motion, motion.first_list());
-  if (!motion.is_bi()) {
-    return (context.fast_mode ? sad_wxh : satd_wxh)(source, first, block.width, block.height);
+  if (context.fast_mode) {
+    const ConstPlane first = luma_of_list(context, block, motion, motion.first_list());
+    if (!motion.is_bi()) return sad_wxh(source, first, block.width, block.height);
+    const ConstPlane second = luma_of_list(context, block, motion, 1);
+    return sad_of_average(source, first, second, block.width, block.height);
   }
-  const ConstPlane second = luma_of_list(context, block, motion, 1);
-  if (context.fast_mode) return sad_of_average(source, first, second, block.width, block.height);
 
-  const Plane mean = context.predictions[0].view();
-  interp_bi_average_8(mean, first, second, block.width, block.height);
-  return satd_wxh(source, mean, block.width, block.height);
+  return context.candidate_satds.satd(source, block, motion, [&]() -> ConstPlane {
+    const ConstPlane first = luma_of_list(context, block, motion, motion.first_list());
+    if (!motion.is_bi()) return first;
+    const Plane mean = context.predictions[0].view();
+    interp_bi_average_8(mean, first, luma_of_list(context, block, motion, 1), block.width,
+                        block.height);
+    return mean;
+  });
 }
 
 }  // namespace rizid

@@ -113,6 +113,10 @@ class MotionSearch {
 
   template <Measure kMeasure>
   uint32_t distortion(Mv mv) const {
+    if (kMeasure == Measure::kSatd && task_.satds) {
+      return task_.satds->satd(task_.source, task_.block, task_.list, mv,
+                               [&] { return block_at(mv); });
+    }
     constexpr auto kKernel = kMeasure == Measure::kSad ? sad_wxh : satd_wxh;
     return kKernel(task_.source, block_at(mv), task_.block.width, task_.block.height);
   }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "analysis/reference_block.h"
+#include "analysis/satd_memo.h"
 #include "records/encoder_params.h"
 #include "records/mv_cost_tables.h"
 
@@ -29,6 +30,8 @@ struct MotionSearchTask {
   Rect block;  // in the picture
   MvPredictors predictors;
   std::span<const Mv> seeds;  // tried after the predictors and the zero vector
+  SatdMemo* satds = nullptr;  // if set, SATDs are kept in it under the motion of `list`
+  int list = 0;
 };
 
 struct MotionSearchResult {

@@ -153,6 +153,7 @@ void slice_encoder_analyze_ctu_row(SliceEncoder& encoder, RowWorkspace& workspac
   for (int col = 0; col < params.ctu_cols(); ++col) {
     slice_encoder_wait_above_right(encoder, col, row);
     slice_encoder_setup_ctu(encoder, root, col, row);
+    inter_analysis_start_ctu(workspace.inter, root.ctu->origin);
     analyze_cu_quadtree(coding, workspace.intra, workspace.inter, 0);
 
     state.estimator = root.estimator;

@@ -188,6 +188,19 @@ uint32_t satd_8x8(ConstPlane a, ConstPlane b) { return sum_lanes32(satd_lanes_8x
 uint32_t satd_16x16(ConstPlane a, ConstPlane b) { return satd_in_steps<8>(a, b, 16, 16); }
 uint32_t satd_32x32(ConstPlane a, ConstPlane b) { return satd_in_steps<8>(a, b, 32, 32); }
 
+uint32_t satd_by_8x8(ConstPlane a, ConstPlane b, int w, int h, uint32_t* blocks, int stride) {
+  assert(w >= 0 && h >= 0 && (w | h) % 8 == 0);
+  uint32_t total = 0;
+  for (int y = 0; y < h; y += 8, blocks += stride) {
+    for (int x = 0; x < w; x += 8) {
+      const uint32_t satd = sum_lanes32(satd_lanes_8x8(a.at(x, y), b.at(x, y)));
+      blocks[x / 8] = satd;
+      total += satd;
+    }
+  }
+  return total;
+}
+
 uint32_t satd_wxh(ConstPlane a, ConstPlane b, int w, int h) {
   assert(w >= 0 && h >= 0 && (w | h) % 4 == 0);
   return (w | h) % 8 == 0 ? satd_in_steps<8>(a, b, w, h) : satd_in_steps<4>(a, b, w, h);

@@ -35,6 +35,9 @@ uint32_t satd_4x4(ConstPlane a, ConstPlane b);
 uint32_t satd_8x8(ConstPlane a, ConstPlane b);
 uint32_t satd_16x16(ConstPlane a, ConstPlane b);
 uint32_t satd_32x32(ConstPlane a, ConstPlane b);
+// For w and h that are multiples of 8: also leaves the SATD of each 8x8 block in `blocks`, row
+// after row, with `stride` between the rows. They add up to the SATD of the whole.
+uint32_t satd_by_8x8(ConstPlane a, ConstPlane b, int w, int h, uint32_t* blocks, int stride);
 
 // Sum of squared differences
 

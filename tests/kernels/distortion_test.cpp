@@ -1,5 +1,7 @@
 #include "kernels/distortion.h"
 
+#include <vector>
+
 #include "kernels/scalar_kernels.h"
 #include "kernels/test_blocks.h"
 
@@ -80,6 +82,17 @@ TEST(Distortion, SatdMatchesScalarForm) {
     for (const auto& [size, kernel] : square_kernels) {
       if (w != size || h != size) continue;
       EXPECT_EQ(kernel(a, b), expected);
+    }
+    if ((w | h) % 8 != 0) return;
+    constexpr int kStride = 9;  // a column to spare, which must stay as it is
+    std::vector<uint32_t> blocks(kStride * 8, 7);
+    EXPECT_EQ(satd_by_8x8(a, b, w, h, blocks.data(), kStride), expected);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 9; ++x) {
+        const bool inside = x < w / 8 && y < h / 8;
+        EXPECT_EQ(blocks[y * kStride + x],
+                  inside ? scalar::satd(a.at(8 * x, 8 * y), b.at(8 * x, 8 * y), 8, 8) : 7u);
+      }
     }
   });
 }
