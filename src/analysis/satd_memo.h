@@ -19,9 +19,10 @@ namespace rizid {
 
 class SatdMemo {
  public:
-  // Forgets everything, for the CTU at `origin`.
+  // Forgets everything, for the CTU at `origin`. Fast mode never fills the memo, nor do I slices.
   void start_ctu(Position origin) {
     origin_ = origin;
+    if (motion_count_ == 0) return;
     motion_count_ = 0;
     slots_.fill(0);
   }
