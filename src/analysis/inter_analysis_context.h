@@ -22,7 +22,7 @@ struct InterAnalysisContext {
   MotionSearchContext search;
   std::array<BlockBuffer<uint8_t>, 2> predictions;  // per list
   std::array<BlockBuffer<int16_t>, 2> intermediates;
-  SatdMemo candidate_satds;
+  SatdMemo satd_memo;  // of the searches and the merge candidates
 };
 
 inline void inter_analysis_bind(InterAnalysisContext& context, CtuCodingContext& coding,
@@ -32,11 +32,11 @@ inline void inter_analysis_bind(InterAnalysisContext& context, CtuCodingContext&
   context.fast_mode = context.search.sad_only = frame.params.config.fast_mode;
   context.list_count = frame.slice.type == SliceType::kB ? 2 : 1;
   context.search.hexagon_budget = frame.params.motion_search_budget / 2;
-  context.candidate_satds.start_ctu({});
+  context.satd_memo.start_ctu({});
 }
 
 inline void inter_analysis_start_ctu(InterAnalysisContext& context, Position origin) {
-  context.candidate_satds.start_ctu(origin);
+  context.satd_memo.start_ctu(origin);
 }
 
 }  // namespace rizid

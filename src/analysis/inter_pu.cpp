@@ -51,7 +51,7 @@ MotionSearchResult inter_analysis_search_pu_list(const PuAnalysis& analysis, int
                                  analysis.block,
                                  inter_analysis_build_amvp_list(frame, analysis.neighbours, list),
                                  seeded ? seeds.of_list(list) : std::span<const Mv>{},
-                                 &context.candidate_satds,
+                                 &context.satd_memo,
                                  list};
   const MotionSearchResult found = motion_search_run(context.search, task);
   unit.mvp_idx[list] = static_cast<uint8_t>(found.mvp_idx);

@@ -93,7 +93,7 @@ uint32_t inter_analysis_candidate_distortion(InterAnalysisContext& context, Cons
     return sad_of_average(source, first, second, block.width, block.height);
   }
 
-  return context.candidate_satds.satd(source, block, motion, [&]() -> ConstPlane {
+  return context.satd_memo.satd(source, block, motion, [&]() -> ConstPlane {
     const ConstPlane first = luma_of_list(context, block, motion, motion.first_list());
     if (!motion.is_bi()) return first;
     const Plane mean = context.predictions[0].view();
