@@ -172,18 +172,36 @@ class MotionSearch {
   }
 
   Point best_start() const {
-    Point best;
-    std::array<Mv, 5> tried;
-    auto tried_end = tried.begin();
-    const auto evaluate = [&](Mv candidate) {
+    std::array<Mv, 5> starts;
+    size_t count = 0;
+    const auto add = [&](Mv candidate) {
       const Mv mv = clamp_to_limits(candidate);
-      if (std::find(tried.begin(), tried_end, mv) != tried_end) return;
-      *tried_end++ = mv;
-      if (const Point point = measured<Measure::kSad>(mv); point.cost < best.cost) best = point;
+      const auto tried = starts.begin() + count;
+      if (std::find(starts.begin(), tried, mv) == tried) starts[count++] = mv;
     };
-    for (const Mv predictor : task_.predictors) evaluate(predictor);
-    evaluate({});
-    for (const Mv seed : task_.seeds) evaluate(seed);
+    for (const Mv predictor : task_.predictors) add(predictor);
+    add({});
+    for (const Mv seed : task_.seeds) add(seed);
+
+    // Four or three at once where a kernel measures them together, reading the source once.
+    std::array<uint32_t, 5> sads;
+    size_t done = 0;
+    const auto take = [&](const auto& values) {
+      std::copy(values.begin(), values.end(), sads.begin());
+      done = values.size();
+    };
+    if (count >= 4) {
+      take(distortions<Measure::kSad>(std::array{starts[0], starts[1], starts[2], starts[3]}));
+    } else if (count == 3) {
+      take(distortions<Measure::kSad>(std::array{starts[0], starts[1], starts[2]}));
+    }
+    for (; done < count; ++done) sads[done] = distortion<Measure::kSad>(starts[done]);
+
+    Point best;
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t cost = sads[i] + motion_search_mv_cost(starts[i]);
+      if (cost < best.cost) best = {starts[i], cost};
+    }
     return best;
   }
 
