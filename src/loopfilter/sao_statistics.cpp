@@ -172,6 +172,9 @@ void tally_lines_together(SaoTally* tallies, const StripLines& lines,
   const std::span<const StripLine> filled = lines.filled();
   const auto add_group = [&](const StripLine* group, size_t size) {
     std::array<__m128i, kSaoOffsets> errors{};
+    // Unrolled over a whole group, as GCC does when its size is a constant, the masks of all its
+    // lines are formed first and go to the stack; four lines at a time keep them in registers.
+#pragma GCC unroll 4
     for (size_t j = 0; j < size; ++j) {
       const __m128i keys = keys_of(group[j]);
       for (int i = 0; i < kSaoOffsets; ++i) {
