@@ -174,6 +174,9 @@ std::array<uint32_t, 4> AngularSatd<kSize>::measure(int tilt, uint32_t limit) {
   // The rows farthest from the references differ most, so they pass the limit soonest.
   for (int top = kSize - 4; top >= 0; top -= 4) {
     __m128i strip = _mm_setzero_si128();  // at most 8160 for each of up to eight blocks
+    // GCC unrolls two steps, whose values then no longer fit in the registers; as a loop, 16x16
+    // blocks take some 15 % fewer instructions.
+#pragma GCC unroll 1
     for (int x = 0; x < kHalf; x += 4) {
       const auto row = [&](int y) { return residuals(x, top + y, angle); };
       if constexpr (kSize == 4) {
