@@ -7,6 +7,7 @@
 #include "cabac/ctu_maps.h"
 #include "cabac/engine.h"
 #include "encoder/row_entropy.h"
+#include "kernels/block_copy.h"
 #include "loopfilter/deblock.h"
 #include "loopfilter/sao_decision.h"
 #include "loopfilter/sao_filter.h"
@@ -75,11 +76,17 @@ void slice_encoder_setup_ctu(SliceEncoder& encoder, CuRecord& root, int col, int
   root.estimator.bits_q15 &= 0x7fff;  // the fraction alone, so that the counter never wraps
 }
 
-// Both pictures have the aligned size and no gaps between their lines.
-void copy_plane_rows(const Yuv& to, const Yuv& from, int first_line, int lines) {
+// Both pictures have the aligned size.
+void copy_plane_rows(const Yuv& to, const Yuv& from, int width, int first_line, int lines) {
   for (const Component c : kComponents) {
-    const int first = first_line >> subsampling(c);
-    std::copy_n(from[c].row(first), (lines >> subsampling(c)) * from[c].stride, to[c].row(first));
+    const int shift = subsampling(c);
+    const int first = first_line >> shift;
+    const int columns = width >> shift;
+    if (to[c].stride == columns && from[c].stride == columns) {
+      std::copy_n(from[c].row(first), (lines >> shift) * columns, to[c].row(first));
+    } else {
+      copy_block_wxh(to[c].at(0, first), from[c].at(0, first), columns, lines >> shift);
+    }
   }
 }
 
@@ -92,7 +99,7 @@ void slice_encoder_deblock_ctu_row(SliceEncoder& encoder, int row) {
 
   const Yuv& target = sao ? frame.deblocked : frame.final_picture;
   const int size = encoder.params.ctu_size();
-  copy_plane_rows(target, frame.reconstruction, row * size, size);
+  copy_plane_rows(target, frame.reconstruction, frame.picture->width, row * size, size);
   encoder.deblocked_rows.wait_until(row);
   deblock_ctu_row(frame, target, row);
   encoder.deblocked_rows.publish(row + 1);
@@ -115,7 +122,7 @@ void slice_encoder_sao_ctu_row(SliceEncoder& encoder, int row) {
   if (!frame.frame->is_referenced()) return;
 
   const int size = encoder.params.ctu_size();
-  copy_plane_rows(frame.final_picture, frame.deblocked, row * size, size);
+  copy_plane_rows(frame.final_picture, frame.deblocked, frame.picture->width, row * size, size);
   sao_filter_ctu_row(frame, row);
 }
 

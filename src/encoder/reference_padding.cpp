@@ -20,13 +20,18 @@ constexpr int kStripLines = 16;
 constexpr int kFilteredBeyond = 8;
 
 // Margins start beyond the aligned picture, from which the limits of motion vectors are measured.
+// The final picture is usually made in the padded plane already, and then only its borders are
+// extended.
 void copy_rows_to_padded_plane(Plane to, const FrameContext& frame, Component c, Span luma_lines) {
   const int shift = subsampling(c);
   const Span lines = {luma_lines.first >> shift, luma_lines.end >> shift};
   const Area coded = {{0, frame.params.coded_width() >> shift},
                       {0, frame.params.coded_height() >> shift}};
-  copy_block_wxh(to.at(0, lines.first), frame.final_picture[c].at(0, lines.first),
-                 coded.columns.size(), lines.size());
+  const ConstPlane from = frame.final_picture[c];
+  if (from.data != to.data) {
+    copy_block_wxh(to.at(0, lines.first), from.at(0, lines.first), coded.columns.size(),
+                   lines.size());
+  }
   extend_plane_borders(to, lines, coded,
                        padded_area(frame.picture->width >> shift, frame.picture->height >> shift,
                                    kLumaMargin >> shift));

@@ -60,7 +60,7 @@ struct SliceEncoder {
   // Steps that take the rows strictly in order; each counts the rows that have passed it.
   Progress deblocked_rows;
   Progress filtered_rows;     // SAO
-  Progress copied_rows;       // into the padded planes
+  Progress copied_rows;       // in the padded planes, borders extended
   Progress padded_rows;       // whose phase planes are published
   Progress handed_over_rows;  // the row's writer has given its contexts to the row below
 };

@@ -12,7 +12,7 @@ FrameContext::FrameContext(const EncoderParams& encoder_params)
   samples_ = get_mem2D<uint8_t>(params.config.sao ? 3 : 2, picture_bytes);
   const auto planes = [&](int i) { return Yuv::packed(samples_[i] + kOverreach, width, height); };
   reconstruction = planes(0);
-  final_picture = planes(1);
+  final_picture = own_final_picture_ = planes(1);
   if (params.config.sao) deblocked = planes(2);
 
   const int size = params.ctu_size();
@@ -27,6 +27,10 @@ FrameContext::FrameContext(const EncoderParams& encoder_params)
       record.decisions = {decisions_[row * params.ctu_cols() + col], units};
     }
   }
+}
+
+void FrameContext::place_final_picture() {
+  final_picture = frame->is_referenced() ? picture->padded() : own_final_picture_;
 }
 
 }  // namespace rizid

@@ -37,10 +37,15 @@ struct FrameContext {
 
   std::vector<CtuRecord> ctus;  // in raster order
 
+  // Once `frame` and `picture` are set: a referenced picture is filtered straight into its padded
+  // planes, so that making it referable takes no copy. Any other keeps the context's own buffer.
+  void place_final_picture();
+
   CtuRecord& ctu(int col, int row) { return ctus[row * params.ctu_cols() + col]; }
   const CtuRecord& ctu(int col, int row) const { return ctus[row * params.ctu_cols() + col]; }
 
  private:
+  Yuv own_final_picture_;
   Array2D<uint8_t> samples_;
   Array3D<int16_t> levels_;
   Array2D<CuDecision> decisions_;

@@ -82,6 +82,8 @@ struct StorablePicture {
   double vbv_reserved = 0;
 
   Yuv source() const { return Yuv::packed(source_frame.get(), width, height); }
+  // The final picture within the padded planes, of a picture that holds them.
+  Yuv padded() const { return {{phase_planes[0], padded_chroma[0], padded_chroma[1]}}; }
   PlaneView<Motion> motion() const { return {motion_map[0], width / 4}; }
 };
 
