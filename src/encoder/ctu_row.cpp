@@ -99,7 +99,7 @@ void slice_encoder_deblock_ctu_row(SliceEncoder& encoder, int row) {
 
   const Yuv& target = sao ? frame.deblocked : frame.final_picture;
   const int size = encoder.params.ctu_size();
-  copy_plane_rows(target, frame.reconstruction, frame.picture->width, row * size, size);
+  if (!sao) copy_plane_rows(target, frame.reconstruction, frame.picture->width, row * size, size);
   encoder.deblocked_rows.wait_until(row);
   deblock_ctu_row(frame, target, row);
   encoder.deblocked_rows.publish(row + 1);

@@ -33,6 +33,10 @@ constexpr int kIntraStrength = 2;
 struct DeblockContext {
   Yuv target;
   Rect picture;
+  // The luma lines whose edges are filtered: where a block starts, for vertical edges, and where
+  // the edge lies, for horizontal ones.
+  int first_line;
+  int end_line;
   int log2_ctu;
   int log2_max_tu;
   int beta_offset;
@@ -47,10 +51,13 @@ struct DeblockContext {
   int chroma_tc(int qpi) const { return tc(chroma_qp_for(qpi), kIntraStrength); }
 };
 
-DeblockContext deblock_setup_picture(const FrameContext& frame, const Yuv& target) {
+DeblockContext deblock_setup_picture(const FrameContext& frame, const Yuv& target, int first_line,
+                                     int end_line) {
   const EncoderParams& params = frame.params;
   return {.target = target,
           .picture = {0, 0, params.coded_width(), params.coded_height()},
+          .first_line = first_line,
+          .end_line = end_line,
           .log2_ctu = params.config.sizes.log2_ctu,
           .log2_max_tu = params.config.sizes.log2_max_tu,
           .beta_offset = 2 * frame.slice.flags.beta_offset_div2,
@@ -105,6 +112,8 @@ inline int inter_strength(Side p, Side q, bool transform_edge) {
 // The two segments along one 8x8 block. They lie between the same two CUs, so they share their QP.
 template <EdgeDirection kDirection>
 void deblock_block_edge(const DeblockContext& context, Side p, Side q, bool transform_edge) {
+  const Position at = q.in_picture();
+  if (at.y < context.first_line || at.y >= context.end_line) return;
   const bool intra = p.cu().intra || q.cu().intra;
   std::array strengths = {kIntraStrength, kIntraStrength};
   if (!intra) {
@@ -115,7 +124,6 @@ void deblock_block_edge(const DeblockContext& context, Side p, Side q, bool tran
   }
 
   const int qp = (p.cu().qp + q.cu().qp + 1) >> 1;
-  const Position at = q.in_picture();
   const Yuv block = context.target.at(at.x, at.y);
   filter_luma_edge<kDirection>(block[kLuma], context.beta(qp),
                                {context.tc(qp, strengths[0]), context.tc(qp, strengths[1])});
@@ -165,9 +173,13 @@ void deblock_inside_cu(const DeblockContext& context, Side corner) {
 template <EdgeDirection kDirection>
 void deblock_quadtree(const DeblockContext& context, const CtuRecord* previous, Side corner,
                       int depth) {
-  if (!context.picture.contains(corner.in_picture())) return;
+  const Position at = corner.in_picture();
   const int ctu_size = 1 << context.log2_ctu;
   const int size = ctu_size >> depth;
+  if (!context.picture.contains(at) || at.y >= context.end_line ||
+      at.y + size <= context.first_line) {
+    return;
+  }
   if (corner.cu().depth > depth) {
     for (int i = 0; i < 4; ++i) {
       deblock_quadtree<kDirection>(context, previous, corner + z_order_position(i, size / 2),
@@ -192,19 +204,32 @@ void deblock_ctu(const DeblockContext& context, const CtuRecord& ctu, const CtuR
 
 void deblock_ctu_row(const FrameContext& frame, const Yuv& target, int row) {
   if (frame.slice.flags.deblocking_disabled) return;
-  const DeblockContext context = deblock_setup_picture(frame, target);
-  const int cols = frame.params.ctu_cols();
+  const EncoderParams& params = frame.params;
+  const int size = params.ctu_size();
+  const bool last = row + 1 == params.ctu_rows();
+  const DeblockContext context =
+      deblock_setup_picture(frame, target, std::max(row * size - kDeferredLines, 0),
+                            last ? (row + 1) * size : (row + 1) * size - kDeferredLines);
+  const int cols = params.ctu_cols();
   const bool filters_top = filters_across_top_of(frame, row);
 
   // Horizontal edges read what the vertical ones leave. Edges of one direction never read each
-  // other's results, so their order is free.
-  for (int col = 0; col < cols; ++col) {
-    const CtuRecord* left = col > 0 ? &frame.ctu(col - 1, row) : nullptr;
-    deblock_ctu<EdgeDirection::kVertical>(context, frame.ctu(col, row), left);
+  // other's results, so their order is free. Of the row above, only the block row left to this
+  // one is filtered, and the edge at its top lies outside it.
+  for (const int ctu_row : {row - 1, row}) {
+    if (ctu_row < 0) continue;
+    for (int col = 0; col < cols; ++col) {
+      const CtuRecord* left = col > 0 ? &frame.ctu(col - 1, ctu_row) : nullptr;
+      deblock_ctu<EdgeDirection::kVertical>(context, frame.ctu(col, ctu_row), left);
+    }
   }
-  for (int col = 0; col < cols; ++col) {
-    const CtuRecord* above = filters_top ? &frame.ctu(col, row - 1) : nullptr;
-    deblock_ctu<EdgeDirection::kHorizontal>(context, frame.ctu(col, row), above);
+  for (const int ctu_row : {row - 1, row}) {
+    if (ctu_row < 0) continue;
+    for (int col = 0; col < cols; ++col) {
+      const CtuRecord* above =
+          ctu_row == row && filters_top ? &frame.ctu(col, ctu_row - 1) : nullptr;
+      deblock_ctu<EdgeDirection::kHorizontal>(context, frame.ctu(col, ctu_row), above);
+    }
   }
 }
 

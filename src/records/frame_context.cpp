@@ -9,11 +9,11 @@ FrameContext::FrameContext(const EncoderParams& encoder_params)
   // The loop filters load whole vectors, which may reach a little past either end of a picture.
   constexpr size_t kOverreach = 64;
   const size_t picture_bytes = size_t(width) * size_t(height) * 3 / 2 + 2 * kOverreach;
-  samples_ = get_mem2D<uint8_t>(params.config.sao ? 3 : 2, picture_bytes);
+  samples_ = get_mem2D<uint8_t>(2, picture_bytes);
   const auto planes = [&](int i) { return Yuv::packed(samples_[i] + kOverreach, width, height); };
   reconstruction = planes(0);
   final_picture = own_final_picture_ = planes(1);
-  if (params.config.sao) deblocked = planes(2);
+  if (params.config.sao) deblocked = reconstruction;
 
   const int size = params.ctu_size();
   const int units = size / 8;

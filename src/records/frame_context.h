@@ -31,9 +31,11 @@ struct FrameContext {
   SliceState slice;
 
   // Planes of the aligned size.
-  Yuv reconstruction;  // never filtered: intra prediction reads it
-  Yuv deblocked;       // only with SAO, which reads it
-  Yuv final_picture;   // what a decoder outputs; made only for referenced pictures
+  // Intra prediction reads it. With SAO its rows are deblocked in place, each once the row below
+  // no longer predicts from it (deblock.h).
+  Yuv reconstruction;
+  Yuv deblocked;      // only with SAO, which reads it: the reconstruction once deblocked
+  Yuv final_picture;  // what a decoder outputs; made only for referenced pictures
 
   std::vector<CtuRecord> ctus;  // in raster order
 

@@ -212,7 +212,7 @@ void deblock_picture(RandomCoding& coding, const Yuv& planes) {
 }
 
 Yuv deblock_by_rows(RandomCoding& coding) {
-  const Yuv target = coding.frame.deblocked;
+  const Yuv target = coding.frame.final_picture;
   coding.copy(target, coding.frame.reconstruction);
   for (int row = 0; row < coding.params->ctu_rows(); ++row) {
     deblock_ctu_row(coding.frame, target, row);

@@ -101,7 +101,7 @@ TEST(SaoFilter, MatchesTheStandard) {
     for (CtuRecord& ctu : test.frame.ctus) {
       for (SaoComponentParams& sao : ctu.sao.components) sao = random_params(test);
     }
-    const Yuv expected = test.frame.reconstruction;
+    const Yuv expected = test.picture->source();  // spare: the filter reads no source
     test.copy(expected, test.frame.deblocked);
     for_each_coded_sample(test, [&](const CtuRecord& ctu, Component c, int x, int y) {
       const SaoComponentParams& sao = ctu.sao.components[c];
