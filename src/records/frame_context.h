@@ -17,8 +17,8 @@ namespace rizid {
 //
 // The frame thread sets the picture up before any row starts. The row workers then write only what
 // belongs to their rows: the CTU records (and those of the row above, whose SAO is decided a row
-// late), and the lines of the three planes that their rows produce, deblocking reaching three lines
-// into the row above. Each step waits for the rows above it to be done (slice_encoder.h).
+// late), and the lines of the three planes that their rows produce, deblocking reaching eleven
+// lines into the row above. Each step waits for the rows above it to be done (slice_encoder.h).
 struct FrameContext {
   explicit FrameContext(const EncoderParams& encoder_params);
 
@@ -30,9 +30,8 @@ struct FrameContext {
   std::array<const StorablePicture*, 2> references{};  // reference 0 of each list, or null
   SliceState slice;
 
-  // Planes of the aligned size.
-  // Intra prediction reads it. With SAO its rows are deblocked in place, each once the row below
-  // no longer predicts from it (deblock.h).
+  // Planes of the aligned size. Intra prediction reads the reconstruction; with SAO its rows are
+  // deblocked in place, each once the row below no longer predicts from it (deblock.h).
   Yuv reconstruction;
   Yuv deblocked;      // only with SAO, which reads it: the reconstruction once deblocked
   Yuv final_picture;  // what a decoder outputs; made only for referenced pictures
