@@ -77,7 +77,7 @@ void pipeline_setup_frame(FrameContext& context, Frame& frame, RandomAccessPoint
   SliceState& slice = context.slice;
   context.frame = &frame;
   context.picture = frame.picture.get();
-  context.place_final_picture();
+  context.place_pictures();
   slice.type = context.picture->slice_type = frame.type;
   pipeline_set_nal_type_and_poc(context, access_points);
   frame_context_set_reference_lists(context);

@@ -91,17 +91,14 @@ void copy_plane_rows(const Yuv& to, const Yuv& from, int width, int first_line, 
 }
 
 // The loop filters serve only prediction and the choice of SAO parameters, so a picture that
-// needs neither is left as it is.
+// needs neither is left as it is. The reconstruction is deblocked in place: it is then the picture
+// that SAO reads or, without SAO, the final picture itself (FrameContext::place_pictures).
 void slice_encoder_deblock_ctu_row(SliceEncoder& encoder, int row) {
   const FrameContext& frame = encoder.frame;
-  const bool sao = frame.slice.flags.sao();
-  if (!sao && !frame.frame->is_referenced()) return;
+  if (!frame.slice.flags.sao() && !frame.frame->is_referenced()) return;
 
-  const Yuv& target = sao ? frame.deblocked : frame.final_picture;
-  const int size = encoder.params.ctu_size();
-  if (!sao) copy_plane_rows(target, frame.reconstruction, frame.picture->width, row * size, size);
   encoder.deblocked_rows.wait_until(row);
-  deblock_ctu_row(frame, target, row);
+  deblock_ctu_row(frame, frame.reconstruction, row);
   encoder.deblocked_rows.publish(row + 1);
 }
 

@@ -11,7 +11,7 @@ FrameContext::FrameContext(const EncoderParams& encoder_params)
   const size_t picture_bytes = size_t(width) * size_t(height) * 3 / 2 + 2 * kOverreach;
   samples_ = get_mem2D<uint8_t>(2, picture_bytes);
   const auto planes = [&](int i) { return Yuv::packed(samples_[i] + kOverreach, width, height); };
-  reconstruction = planes(0);
+  reconstruction = own_reconstruction_ = planes(0);
   final_picture = own_final_picture_ = planes(1);
   if (params.config.sao) deblocked = reconstruction;
 
@@ -29,8 +29,11 @@ FrameContext::FrameContext(const EncoderParams& encoder_params)
   }
 }
 
-void FrameContext::place_final_picture() {
-  final_picture = frame->is_referenced() ? picture->padded() : own_final_picture_;
+void FrameContext::place_pictures() {
+  const bool referenced = frame->is_referenced();
+  final_picture = referenced ? picture->padded() : own_final_picture_;
+  reconstruction = referenced && !params.config.sao ? final_picture : own_reconstruction_;
+  if (params.config.sao) deblocked = reconstruction;
 }
 
 }  // namespace rizid

@@ -30,22 +30,26 @@ struct FrameContext {
   std::array<const StorablePicture*, 2> references{};  // reference 0 of each list, or null
   SliceState slice;
 
-  // Planes of the aligned size. Intra prediction reads the reconstruction; with SAO its rows are
-  // deblocked in place, each once the row below no longer predicts from it (deblock.h).
+  // Planes of the aligned size. Intra prediction reads the reconstruction. Where the loop filters
+  // are needed, its rows are deblocked in place, each once the row below no longer predicts from
+  // it (deblock.h).
   Yuv reconstruction;
   Yuv deblocked;      // only with SAO, which reads it: the reconstruction once deblocked
   Yuv final_picture;  // what a decoder outputs; made only for referenced pictures
 
   std::vector<CtuRecord> ctus;  // in raster order
 
-  // Once `frame` and `picture` are set: a referenced picture is filtered straight into its padded
-  // planes, so that making it referable takes no copy. Any other keeps the context's own buffer.
-  void place_final_picture();
+  // Once `frame` and `picture` are set. A referenced picture is made straight in its padded planes,
+  // so that making it referable takes no copy: its final picture, and without SAO its
+  // reconstruction, which is then the final picture once deblocked. Any other picture keeps the
+  // context's own buffers.
+  void place_pictures();
 
   CtuRecord& ctu(int col, int row) { return ctus[row * params.ctu_cols() + col]; }
   const CtuRecord& ctu(int col, int row) const { return ctus[row * params.ctu_cols() + col]; }
 
  private:
+  Yuv own_reconstruction_;
   Yuv own_final_picture_;
   Array2D<uint8_t> samples_;
   Array3D<int16_t> levels_;
