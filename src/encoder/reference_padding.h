@@ -20,7 +20,9 @@ struct PhaseRows {
 };
 
 // The three steps of padding a row of the final picture, of which only the last goes strictly in
-// turn. The phase planes of a row need the row above to be copied, and a window of its own.
+// turn. The phase planes of a row need the row above to be in plane 0 with its borders extended,
+// and a window of its own. A referenced picture is usually made in plane 0 already, and then only
+// the borders are extended.
 void slice_encoder_copy_ctu_row(const FrameContext& frame, int row);
 void slice_encoder_interpolate_ctu_row(const FrameContext& frame, PhaseRows& window, int row);
 void slice_encoder_publish_padded_row(const FrameContext& frame, int row);
