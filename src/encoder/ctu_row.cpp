@@ -76,17 +76,12 @@ void slice_encoder_setup_ctu(SliceEncoder& encoder, CuRecord& root, int col, int
   root.estimator.bits_q15 &= 0x7fff;  // the fraction alone, so that the counter never wraps
 }
 
-// Both pictures have the aligned size.
+// Both pictures have the aligned size; their strides may differ.
 void copy_plane_rows(const Yuv& to, const Yuv& from, int width, int first_line, int lines) {
   for (const Component c : kComponents) {
     const int shift = subsampling(c);
     const int first = first_line >> shift;
-    const int columns = width >> shift;
-    if (to[c].stride == columns && from[c].stride == columns) {
-      std::copy_n(from[c].row(first), (lines >> shift) * columns, to[c].row(first));
-    } else {
-      copy_block_wxh(to[c].at(0, first), from[c].at(0, first), columns, lines >> shift);
-    }
+    copy_block_wxh(to[c].at(0, first), from[c].at(0, first), width >> shift, lines >> shift);
   }
 }
 
