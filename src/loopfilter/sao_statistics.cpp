@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "kernels/simd.h"
 
@@ -67,18 +68,19 @@ inline void prefetch(const uint8_t* sample, ptrdiff_t offset) {
 // Fills `lines` with the edge keys of all four classes at once, so that every line is loaded once
 // and the sign against the line below serves also the line below. `inner` bounds the samples with
 // all eight neighbours; its columns lack only those at the ends of the picture, which are not
-// loaded: a shift supplies the lane instead, which is out of the classes that need it.
+// loaded: a shift supplies the lane instead, which is out of the classes that need it. Which of
+// those loads happen is known for the whole strip, and only lines at the top and bottom of the area
+// may lack a neighbour above or below, so the loop over the lines between tests for neither.
+template <bool kHasLeft, bool kHasRight>
 void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
                     const SaoStrip& strip, const SaoArea& inner) {
   const int x = strip.x;
-  const bool has_left = x > 0;
-  const bool has_right = x + SaoStrip::kWidth <= inner.right;
   const __m128i bias = _mm_set1_epi8(-128);
   const auto load_triple = [&](int y) {
     const uint8_t* const samples = &deblocked(x, y);
     const __m128i centre = load16(samples);
-    const __m128i left = has_left ? load16(samples - 1) : _mm_slli_si128(centre, 1);
-    const __m128i right = has_right ? load16(samples + 1) : _mm_srli_si128(centre, 1);
+    const __m128i left = kHasLeft ? load16(samples - 1) : _mm_slli_si128(centre, 1);
+    const __m128i right = kHasRight ? load16(samples + 1) : _mm_srli_si128(centre, 1);
     return Triple{_mm_xor_si128(left, bias), _mm_xor_si128(centre, bias),
                   _mm_xor_si128(right, bias)};
   };
@@ -93,10 +95,8 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
     above = load_triple(strip.top - 1);
     sign_above = sign_of_difference(above.centre, here.centre);
   }
-  for (int y = strip.top; y < strip.bottom; ++y) {
+  const auto classify_line = [&](int y, auto vertical, bool has_below) {
     StripLine& line = lines.line[y - strip.top];
-    const bool vertical = y >= inner.top && y < inner.bottom;
-    const bool has_below = y + 1 < strip.bottom || vertical;
     const Triple below = has_below ? load_triple(y + 1) : Triple{};
     const __m128i sign_below = sign_of_difference(here.centre, below.centre);
 
@@ -114,7 +114,7 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
     line.edge_keys[0] =
         _mm_and_si128(sideways, _mm_add_epi8(sign_of_difference(here.centre, here.left),
                                              sign_of_difference(here.centre, here.right)));
-    if (vertical) {
+    if constexpr (vertical) {
       line.edge_keys[1] = _mm_and_si128(strip.inside, _mm_sub_epi8(sign_below, sign_above));
       line.edge_keys[2] =
           _mm_and_si128(sideways, _mm_add_epi8(sign_of_difference(here.centre, above.left),
@@ -128,10 +128,34 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
     above = here;
     here = below;
     sign_above = sign_below;
+  };
+  const int first_vertical = std::clamp(inner.top, strip.top, strip.bottom);
+  const int end_vertical = std::clamp(inner.bottom, first_vertical, strip.bottom);
+  for (int y = strip.top; y < first_vertical; ++y) {
+    classify_line(y, std::false_type{}, y + 1 < strip.bottom);
+  }
+  for (int y = first_vertical; y < end_vertical; ++y) classify_line(y, std::true_type{}, true);
+  for (int y = end_vertical; y < strip.bottom; ++y) {
+    classify_line(y, std::false_type{}, y + 1 < strip.bottom);
   }
   lines.largest_error = largest_byte(largest_error);
   lines.darkest = darkest;
   lines.brightest = brightest;
+}
+
+void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
+                    const SaoStrip& strip, const SaoArea& inner) {
+  const bool has_left = strip.x > 0;
+  const bool has_right = strip.x + SaoStrip::kWidth <= inner.right;
+  if (has_left && has_right) {
+    classify_strip<true, true>(lines, source, deblocked, strip, inner);
+  } else if (has_left) {
+    classify_strip<true, false>(lines, source, deblocked, strip, inner);
+  } else if (has_right) {
+    classify_strip<false, true>(lines, source, deblocked, strip, inner);
+  } else {
+    classify_strip<false, false>(lines, source, deblocked, strip, inner);
+  }
 }
 
 // Adds the strip's samples to the four tallies whose keys are `wanted`. An error needs nine bits,
