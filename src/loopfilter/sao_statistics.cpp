@@ -232,12 +232,23 @@ void tally_lines(SaoTally* tallies, const StripLines& lines,
   tally_lines_apart(tallies, lines, wanted, keys_of);
 }
 
+// Whether some sample of the strip has a key of the class. Flat content often has none, and then
+// the tallies stay as they are.
+bool has_edges(const StripLines& lines, int eo_class) {
+  const std::span<const StripLine> filled = lines.filled();
+  return std::any_of(filled.begin(), filled.end(), [=](const StripLine& line) {
+    const __m128i none = _mm_cmpeq_epi8(line.edge_keys[eo_class], _mm_setzero_si128());
+    return _mm_movemask_epi8(none) != 0xFFFF;
+  });
+}
+
 void tally_edges(SaoStatistics& statistics, const StripLines& lines) {
   std::array<__m128i, kSaoOffsets> wanted;
   for (int i = 0; i < kSaoOffsets; ++i) {
     wanted[i] = _mm_set1_epi8(static_cast<char>(EdgeClassifier::key_of_offset(i)));
   }
   for (int eo_class = 0; eo_class < kSaoEdgeClasses; ++eo_class) {
+    if (!has_edges(lines, eo_class)) continue;
     tally_lines(statistics.edges[eo_class].data(), lines, wanted,
                 [=](const StripLine& line) { return line.edge_keys[eo_class]; });
   }

@@ -50,6 +50,12 @@ void for_each_coded_sample(TestPicture& test, Visit visit) {
 
 TEST(SaoStatistics, CountEverySampleOnceInEachClass) {
   for_each_picture([](TestPicture& test) {
+    // Or flat, with a few lone samples: most strips then have no edge at all, and some have one.
+    if (test.random(0, 2) == 0) {
+      test.for_each_sample([&](Component c, int x, int y) {
+        test.frame.deblocked[c](x, y) = test.random(0, 3000) == 0 ? test.random(0, 255) : 128;
+      });
+    }
     // Errors of any size, or all within one of the bounds up to which their sums are grouped.
     constexpr int kLargestErrors[] = {7, 15, 31, 63, 255};
     if (const int spread = test.random(-1, 4); spread < 0) {
