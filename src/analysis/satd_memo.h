@@ -103,6 +103,7 @@ class SatdMemo {
     if (missing == covered) {
       return satd_by_8x8(source, predict(), block.width, block.height, satds, kCols);
     }
+    if (missing == 0) return sum_of_cells(satds, cols, rows);  // the common case, kept plain
 
     ConstPlane prediction{};
     uint32_t total = 0;
@@ -116,6 +117,14 @@ class SatdMemo {
         }
         total += value;
       }
+    }
+    return total;
+  }
+
+  static uint32_t sum_of_cells(const uint32_t* satds, int cols, int rows) {
+    uint32_t total = 0;
+    for (int row = 0; row < rows; ++row, satds += kCols) {
+      for (int col = 0; col < cols; ++col) total += satds[col];
     }
     return total;
   }
