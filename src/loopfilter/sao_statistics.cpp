@@ -65,6 +65,24 @@ inline void prefetch(const uint8_t* sample, ptrdiff_t offset) {
   _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0);
 }
 
+// What a strip's classification reads of the deblocked plane. Lines in [first_vertical,
+// end_vertical) have neighbours above and below, so it reads from the line above the first of them
+// to the line below the last; the others need neither. Each line read is read beside the strip too
+// where the strip has neighbours on that side.
+struct StripReach {
+  bool left, right;
+  int first_vertical, end_vertical;
+  int first_line, end_line;
+
+  StripReach(const SaoStrip& strip, const SaoArea& inner)
+      : left(strip.x > 0),
+        right(strip.x + SaoStrip::kWidth <= inner.right),
+        first_vertical(std::clamp(inner.top, strip.top, strip.bottom)),
+        end_vertical(std::clamp(inner.bottom, first_vertical, strip.bottom)),
+        first_line(strip.top - (first_vertical == strip.top && end_vertical > strip.top)),
+        end_line(strip.bottom + (end_vertical == strip.bottom && first_vertical < strip.bottom)) {}
+};
+
 // Fills `lines` with the edge keys of all four classes at once, so that every line is loaded once
 // and the sign against the line below serves also the line below. `inner` bounds the samples with
 // all eight neighbours; its columns lack only those at the ends of the picture, which are not
@@ -74,6 +92,9 @@ inline void prefetch(const uint8_t* sample, ptrdiff_t offset) {
 template <bool kHasLeft, bool kHasRight>
 void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
                     const SaoStrip& strip, const SaoArea& inner) {
+  // Worked out again rather than passed in: as a parameter, it leads GCC to inline this function
+  // into the loop over the strips, where it runs slower.
+  const StripReach reach(strip, inner);
   const int x = strip.x;
   const __m128i bias = _mm_set1_epi8(-128);
   const auto load_triple = [&](int y) {
@@ -91,7 +112,7 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
   __m128i darkest = _mm_set1_epi8(-1), brightest = _mm_setzero_si128();
   Triple above{}, here = load_triple(strip.top);
   __m128i sign_above = _mm_setzero_si128();  // of the line above against this one
-  if (strip.top >= inner.top && strip.top < inner.bottom) {
+  if (reach.first_line < strip.top) {
     above = load_triple(strip.top - 1);
     sign_above = sign_of_difference(above.centre, here.centre);
   }
@@ -129,13 +150,13 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
     here = below;
     sign_above = sign_below;
   };
-  const int first_vertical = std::clamp(inner.top, strip.top, strip.bottom);
-  const int end_vertical = std::clamp(inner.bottom, first_vertical, strip.bottom);
-  for (int y = strip.top; y < first_vertical; ++y) {
+  for (int y = strip.top; y < reach.first_vertical; ++y) {
     classify_line(y, std::false_type{}, y + 1 < strip.bottom);
   }
-  for (int y = first_vertical; y < end_vertical; ++y) classify_line(y, std::true_type{}, true);
-  for (int y = end_vertical; y < strip.bottom; ++y) {
+  for (int y = reach.first_vertical; y < reach.end_vertical; ++y) {
+    classify_line(y, std::true_type{}, true);
+  }
+  for (int y = reach.end_vertical; y < strip.bottom; ++y) {
     classify_line(y, std::false_type{}, y + 1 < strip.bottom);
   }
   lines.largest_error = largest_byte(largest_error);
@@ -144,18 +165,45 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
 }
 
 void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
-                    const SaoStrip& strip, const SaoArea& inner) {
-  const bool has_left = strip.x > 0;
-  const bool has_right = strip.x + SaoStrip::kWidth <= inner.right;
-  if (has_left && has_right) {
+                    const SaoStrip& strip, const SaoArea& inner, const StripReach& reach) {
+  if (reach.left && reach.right) {
     classify_strip<true, true>(lines, source, deblocked, strip, inner);
-  } else if (has_left) {
+  } else if (reach.left) {
     classify_strip<true, false>(lines, source, deblocked, strip, inner);
-  } else if (has_right) {
+  } else if (reach.right) {
     classify_strip<false, true>(lines, source, deblocked, strip, inner);
   } else {
     classify_strip<false, false>(lines, source, deblocked, strip, inner);
   }
+}
+
+// Where everything that a strip's classification would read has one value, every edge key is 0,
+// which no offset has, and every sample lies in one band. Flat areas make up much of screen
+// content, and such a strip needs only that band's tally, which this adds. Returns false, having
+// added nothing, where the strip is not flat.
+bool tally_flat_strip(std::array<SaoTally, kSaoBands>& bands, ConstPlane source,
+                      ConstPlane deblocked, const SaoStrip& strip, const StripReach& reach) {
+  const uint8_t value = deblocked(strip.x, strip.top);
+  const __m128i all = _mm_set1_epi8(static_cast<char>(value));
+  for (int y = reach.first_line; y < reach.end_line; ++y) {
+    const uint8_t* const samples = &deblocked(strip.x, y);
+    __m128i same = _mm_cmpeq_epi8(load16(samples), all);
+    if (reach.left) same = _mm_and_si128(same, _mm_cmpeq_epi8(load16(samples - 1), all));
+    if (reach.right) same = _mm_and_si128(same, _mm_cmpeq_epi8(load16(samples + 1), all));
+    if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+  }
+  __m128i total = _mm_setzero_si128();
+  for (int y = strip.top; y < strip.bottom; ++y) {
+    const __m128i originals = _mm_and_si128(load16(&source(strip.x, y)), strip.inside);
+    total = _mm_add_epi32(total, sum_bytes(originals));
+  }
+  const int lanes =
+      static_cast<int>(sum_halves(sum_bytes(_mm_and_si128(strip.inside, _mm_set1_epi8(1)))));
+  const int count = lanes * (strip.bottom - strip.top);
+  SaoTally& band = bands[value >> kSaoBandShift];
+  band.count += count;
+  band.sum += static_cast<int>(sum_halves(total)) - count * value;
+  return true;
 }
 
 // Adds the strip's samples to the four tallies whose keys are `wanted`. An error needs nine bits,
@@ -280,7 +328,9 @@ SaoStatistics sao_collect_stats(const FrameContext& frame, Component component, 
   SaoStatistics statistics;
   StripLines lines;
   for_each_strip(block.area(), [&](const SaoStrip& strip) {
-    classify_strip(lines, source, deblocked, strip, inner);
+    const StripReach reach(strip, inner);
+    if (tally_flat_strip(statistics.bands, source, deblocked, strip, reach)) return;
+    classify_strip(lines, source, deblocked, strip, inner, reach);
     tally_edges(statistics, lines);
     tally_bands(statistics.bands, lines, strip);
   });
