@@ -5,6 +5,7 @@
 #include "kernels/block_copy.h"
 #include "kernels/interpolation.h"
 #include "kernels/plane_borders.h"
+#include "kernels/simd.h"
 
 namespace rizid {
 namespace {
@@ -18,6 +19,8 @@ constexpr int kStripLines = 16;
 // This far outside the coded picture, the filters see nothing but its repeated edge. So they run
 // only up to here, and their last results are repeated in turn.
 constexpr int kFilteredBeyond = 8;
+
+constexpr int kFlatTileWidth = 16;
 
 // Margins start beyond the aligned picture, from which the limits of motion vectors are measured.
 // The final picture is usually made in the padded plane already, and then only its borders are
@@ -55,29 +58,98 @@ class PhaseBuilder {
                              plane(0, 0, line - kCarriedLines), window_.width, kCarriedLines);
   }
 
+  // Finds the flat tiles of the strip's lines and of the carried lines above them, from plane 0,
+  // and returns whether the passes are to look for them. A tile is flat along a line where the 23
+  // samples that the horizontal taps read for it are equal, and flat with the line above where
+  // that line's are equal to them too. Camera footage has few flat tiles, and looking for them
+  // then costs more than it saves: so a strip whose first line has less than half of its tiles
+  // flat is passed over. Whether it is makes no difference to the planes.
+  bool slice_encoder_find_flat_tiles(Span strip) const {
+    const int tiles = window_.width / kFlatTileWidth;
+    const int words = window_.words;
+    std::fill(window_.flat_along.begin(), window_.flat_along.end(), 0);
+    std::fill(window_.flat_with_above.begin(), window_.flat_with_above.end(), 0);
+    const auto mark_line = [&](int line) {
+      int count = 0;
+      const size_t at = flat_index(strip, line);
+      const uint8_t* const samples = &plane(0, 0, line)(-kTapsBefore, 0);
+      for (int tile = 0; tile < tiles; ++tile) {
+        const uint8_t* const first = samples + tile * kFlatTileWidth;
+        const __m128i left = load16(first);
+        const __m128i all = _mm_set1_epi8(static_cast<char>(first[0]));
+        const __m128i right = load16(first + kTapsBefore + kTapsAfter);
+        if (_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(left, all), _mm_cmpeq_epi8(right, all))) != 0xFFFF) {
+          continue;
+        }
+        ++count;
+        const uint64_t bit = uint64_t{1} << tile % 64;
+        window_.flat_along[at + tile / 64] |= bit;
+        const bool above_flat =
+            line > strip.first - kCarriedLines &&
+            (window_.flat_along[at - words + tile / 64] & bit) != 0 &&
+            _mm_movemask_epi8(_mm_cmpeq_epi8(left, load16(first - planes_[0].stride))) == 0xFFFF;
+        if (above_flat) window_.flat_with_above[at + tile / 64] |= bit;
+      }
+      return count;
+    };
+    if (2 * mark_line(strip.first) < tiles) return false;
+    for (int line = strip.first - kCarriedLines; line < strip.end; ++line) mark_line(line);
+    return true;
+  }
+
   // Fills the window below its carried lines, and the planes without a vertical phase.
-  void slice_encoder_interpolate_rows_horizontal(Span strip) const {
+  void slice_encoder_interpolate_rows_horizontal(Span strip, bool flat_tiles) const {
     const auto intermediate = [&](int fx) { return window(fx, kCarriedLines); };
     const auto to = [&](int fx) { return plane(fx, 0, strip.first); };
-    interp_luma_h_all_phases({intermediate(1), intermediate(2), intermediate(3)},
-                             {to(1), to(2), to(3)}, to(0), window_.width, strip.size());
+    const std::array intermediates = {intermediate(1), intermediate(2), intermediate(3)};
+    const std::array rounded = {to(1), to(2), to(3)};
+    if (flat_tiles) {
+      interp_luma_h_all_phases_flat(
+          intermediates, rounded, to(0), window_.width, strip.size(),
+          {&window_.flat_along[flat_index(strip, strip.first)], window_.words});
+    } else {
+      interp_luma_h_all_phases(intermediates, rounded, to(0), window_.width, strip.size());
+    }
     for (int fx = 1; fx < 4; ++fx) extend_plane_borders(planes_[fx], strip, filtered_, padded_);
   }
 
   // Builds the lines whose last tap lies in the strip, then slides the window on.
-  void slice_encoder_interpolate_rows_vertical(Span strip) const {
+  void slice_encoder_interpolate_rows_vertical(Span strip, bool flat_tiles) const {
     const Area known = {filtered_.columns,
                         {filtered_.lines.first + kTapsBefore, filtered_.lines.end - kTapsAfter}};
     const Span lines = {std::max(strip.first - kTapsAfter, known.lines.first),
                         strip.end - kTapsAfter};
+    // Flat under all eight taps: along the first line they read, and with the line above along
+    // each of the others.
+    const int words = window_.words;
+    for (int line = lines.first; flat_tiles && line < lines.end; ++line) {
+      for (int word = 0; word < words; ++word) {
+        uint64_t flat = window_.flat_along[flat_index(strip, line - kTapsBefore) + word];
+        for (int tap = 1 - kTapsBefore; tap <= kTapsAfter; ++tap) {
+          flat &= window_.flat_with_above[flat_index(strip, line + tap) + word];
+        }
+        window_.flat_below[size_t(line - lines.first) * words + word] = flat;
+      }
+    }
+    const FlatTiles flat = {window_.flat_below.data(), words};
     for (int fx = 0; fx < 4; ++fx) {
       const std::array to = {plane(fx, 1, lines.first), plane(fx, 2, lines.first),
                              plane(fx, 3, lines.first)};
       if (fx == 0) {
-        interp_luma_v_8_to_8_all_phases(to, plane(0, 0, lines.first), window_.width, lines.size());
+        const ConstPlane from = plane(0, 0, lines.first);
+        if (flat_tiles) {
+          interp_luma_v_8_to_8_all_phases_flat(to, from, window_.width, lines.size(), flat);
+        } else {
+          interp_luma_v_8_to_8_all_phases(to, from, window_.width, lines.size());
+        }
       } else {
-        interp_luma_v_16_to_8_all_phases(to, window(fx, kCarriedLines + lines.first - strip.first),
-                                         window_.width, lines.size());
+        const ConstPlane16 from = window(fx, kCarriedLines + lines.first - strip.first);
+        if (flat_tiles) {
+          interp_luma_v_16_to_8_all_phases_flat(to, from, window_.width, lines.size(), flat);
+        } else {
+          interp_luma_v_16_to_8_all_phases(to, from, window_.width, lines.size());
+        }
         std::copy_n(window(fx, strip.size()).data, kCarriedLines * window_.width,
                     window(fx, 0).data);
       }
@@ -92,6 +164,11 @@ class PhaseBuilder {
   }
   Plane16 window(int fx, int line) const {
     return {window_.samples.row(fx - 1, line), window_.width};
+  }
+  // Where the flat tiles of a line lie in the window's lists: the carried lines come first.
+  static int flat_line(Span strip, int line) { return line - strip.first + kCarriedLines; }
+  size_t flat_index(Span strip, int line) const {
+    return size_t(flat_line(strip, line)) * window_.words;
   }
 
   const PaddedPlanes& planes_;
@@ -111,7 +188,11 @@ Span coded_lines(const EncoderParams& params, int row) {
 // rounded values of the carried lines, so there are at least as many of them.
 PhaseRows::PhaseRows(int coded_width)
     : width(coded_width + 2 * kFilteredBeyond),
-      samples(get_mem3D<int16_t>(3, kCarriedLines + std::max(kStripLines, kCarriedLines), width)) {}
+      samples(get_mem3D<int16_t>(3, kCarriedLines + std::max(kStripLines, kCarriedLines), width)),
+      words((width / kFlatTileWidth + 63) / 64),
+      flat_along(size_t(kCarriedLines + kStripLines) * words),
+      flat_with_above(flat_along.size()),
+      flat_below(size_t(kStripLines) * words) {}
 
 void slice_encoder_copy_ctu_row(const FrameContext& frame, int row) {
   const StorablePicture& picture = *frame.picture;
@@ -138,8 +219,11 @@ void slice_encoder_interpolate_ctu_row(const FrameContext& frame, PhaseRows& win
   const int end = coded.end + (last ? kFilteredBeyond : 0);
   for (int line = row == 0 ? -kFilteredBeyond : coded.first; line < end; line += kStripLines) {
     const Span strip = {line, std::min(line + kStripLines, end)};
-    builder.slice_encoder_interpolate_rows_horizontal(strip);
-    if (params.config.all_subpel_planes) builder.slice_encoder_interpolate_rows_vertical(strip);
+    const bool flat_tiles = builder.slice_encoder_find_flat_tiles(strip);
+    builder.slice_encoder_interpolate_rows_horizontal(strip, flat_tiles);
+    if (params.config.all_subpel_planes) {
+      builder.slice_encoder_interpolate_rows_vertical(strip, flat_tiles);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/memory.h"
 #include "records/frame_context.h"
@@ -17,6 +18,12 @@ struct PhaseRows {
 
   int width = 0;
   Array3D<int16_t> samples;  // [phase][line][x]
+
+  // The tiles of the window's lines that are flat along the line, those that are flat together
+  // with the line above, and those of the lines that the vertical pass builds that are flat under
+  // all eight taps; as FlatTiles has them, `words` to a line.
+  int words = 0;
+  std::vector<uint64_t> flat_along, flat_with_above, flat_below;
 };
 
 // The three steps of padding a row of the final picture, of which only the last goes strictly in

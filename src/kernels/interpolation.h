@@ -7,6 +7,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "records/plane.h"
 
@@ -25,12 +27,27 @@ void interp_bi_average_16_to_8(Plane dst, ConstPlane16 a, ConstPlane16 b, int w,
 // (a + b + 1) >> 1, which is the bi-prediction of two full-sample blocks.
 void interp_bi_average_8(Plane dst, ConstPlane a, ConstPlane b, int w, int h);
 
+// The 16-column tiles of each row of a block whose samples, and all those that the filters read
+// for them, have one value. Each phase of such a tile is that value too, which the passes below
+// write without filtering. Tile t of a row starts at column 16 t and is bit t % 64 of word t / 64.
+struct FlatTiles {
+  const uint64_t* rows;
+  ptrdiff_t stride;  // in words
+};
+
 // The passes that build phase planes, each giving the fractions 1, 2 and 3 in one walk. The 8-bit
-// results are the uni-prediction samples of their phase. w is a multiple of 8.
+// results are the uni-prediction samples of their phase. w is a multiple of 8. Those ending in
+// _flat are told which tiles are flat.
 void interp_luma_h_all_phases(std::array<Plane16, 3> dst, std::array<Plane, 3> rounded,
                               ConstPlane src, int w, int h);
+void interp_luma_h_all_phases_flat(std::array<Plane16, 3> dst, std::array<Plane, 3> rounded,
+                                   ConstPlane src, int w, int h, FlatTiles flat);
 void interp_luma_v_8_to_8_all_phases(std::array<Plane, 3> dst, ConstPlane src, int w, int h);
+void interp_luma_v_8_to_8_all_phases_flat(std::array<Plane, 3> dst, ConstPlane src, int w, int h,
+                                          FlatTiles flat);
 // `src` comes from the horizontal pass.
 void interp_luma_v_16_to_8_all_phases(std::array<Plane, 3> dst, ConstPlane16 src, int w, int h);
+void interp_luma_v_16_to_8_all_phases_flat(std::array<Plane, 3> dst, ConstPlane16 src, int w, int h,
+                                           FlatTiles flat);
 
 }  // namespace rizid

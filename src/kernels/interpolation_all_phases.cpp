@@ -1,5 +1,7 @@
 // The three luma filters at once. The half-sample filter is symmetric and the other two are mirror
 // images, so all three follow from the sums and differences of values at mirrored taps.
+#include <algorithm>
+
 #include "kernels/interpolation.h"
 #include "kernels/interpolation_filters.h"
 #include "kernels/simd.h"
@@ -74,8 +76,10 @@ inline Phases filter_intermediates(ConstPlane16 column) {
 }
 
 // Row after row, because planes are too large for the cache.
-template <class Body>
-inline void for_each_tile_by_rows(int w, int h, Body body) {
+struct NoFlatTiles {};
+
+template <class Body, class Fill>
+inline void for_each_tile_by_rows(int w, int h, NoFlatTiles, Body body, Fill) {
   for (int y = 0; y < h; ++y) {
     int x = 0;
     for (; x + 16 <= w; x += 16) body(Tile<16>{x, y});
@@ -83,12 +87,34 @@ inline void for_each_tile_by_rows(int w, int h, Body body) {
   }
 }
 
-}  // namespace
+// The same, but flat tiles go to `fill`.
+template <class Body, class Fill>
+inline void for_each_tile_by_rows(int w, int h, FlatTiles flat, Body body, Fill fill) {
+  const int full_tiles = w / 16;
+  for (int y = 0; y < h; ++y) {
+    for (int first = 0; first < full_tiles; first += 64) {
+      uint64_t flat_ones = flat.rows[y * flat.stride + first / 64];
+      const int end = std::min(first + 64, full_tiles);
+      for (int tile = first; tile < end; ++tile, flat_ones >>= 1) {
+        if (flat_ones & 1) {
+          fill(Tile<16>{16 * tile, y});
+        } else {
+          body(Tile<16>{16 * tile, y});
+        }
+      }
+    }
+    if (w % 16 != 0) body(Tile<8, 1>{w - 8, y});
+  }
+}
 
-void interp_luma_h_all_phases(std::array<Plane16, 3> dst, std::array<Plane, 3> rounded,
-                              ConstPlane src, int w, int h) {
+// The taps add up to 64, so a flat tile's first-pass values are 64 times its samples.
+constexpr int kTapSum = 64;
+
+template <class Tiles>
+void luma_h_all_phases(std::array<Plane16, 3> dst, std::array<Plane, 3> rounded, ConstPlane src,
+                       int w, int h, Tiles flat) {
   const SampleFilters filter_samples;
-  for_each_tile_by_rows(w, h, [=](auto tile) {
+  const auto filter = [=](auto tile) {
     const RowWindows<8> windows(tile, src);
     const Phases even = filter_samples(windows.even), odd = filter_samples(windows.odd);
     for (int phase = 0; phase < 3; ++phase) {
@@ -96,12 +122,22 @@ void interp_luma_h_all_phases(std::array<Plane16, 3> dst, std::array<Plane, 3> r
       tile.store(dst[phase], values);
       tile.store(rounded[phase], round_to_samples(values));
     }
-  });
+  };
+  const auto fill = [=](auto tile) {
+    const int sample = src(tile.x, tile.y);
+    const __m128i values = splat16(kTapSum * sample);
+    for (int phase = 0; phase < 3; ++phase) {
+      tile.store(dst[phase], Words{values, values});
+      tile.store(rounded[phase], _mm_set1_epi8(static_cast<char>(sample)));
+    }
+  };
+  for_each_tile_by_rows(w, h, flat, filter, fill);
 }
 
-void interp_luma_v_8_to_8_all_phases(std::array<Plane, 3> dst, ConstPlane src, int w, int h) {
+template <class Tiles>
+void luma_v_8_to_8_all_phases(std::array<Plane, 3> dst, ConstPlane src, int w, int h, Tiles flat) {
   const SampleFilters filter_samples;
-  for_each_tile_by_rows(w, h, [=](auto tile) {
+  const auto filter = [=](auto tile) {
     Window<8> left, right;
     for (int i = 0; i < 8; ++i) {
       const Words samples = widen(tile.load(src.at(0, i - 3)));
@@ -111,18 +147,58 @@ void interp_luma_v_8_to_8_all_phases(std::array<Plane, 3> dst, ConstPlane src, i
     const Phases low = filter_samples(left), high = filter_samples(right);
     for (int phase = 0; phase < 3; ++phase)
       tile.store(dst[phase], round_to_samples({low[phase], high[phase]}));
-  });
+  };
+  const auto fill = [=](auto tile) {
+    const __m128i samples = _mm_set1_epi8(static_cast<char>(src(tile.x, tile.y)));
+    for (int phase = 0; phase < 3; ++phase) tile.store(dst[phase], samples);
+  };
+  for_each_tile_by_rows(w, h, flat, filter, fill);
 }
 
-void interp_luma_v_16_to_8_all_phases(std::array<Plane, 3> dst, ConstPlane16 src, int w, int h) {
-  for_each_tile_by_rows(w, h, [=](auto tile) {
+template <class Tiles>
+void luma_v_16_to_8_all_phases(std::array<Plane, 3> dst, ConstPlane16 src, int w, int h,
+                               Tiles flat) {
+  const auto filter = [=](auto tile) {
     const Phases low = filter_intermediates(src.at(tile.x, tile.y));
     const Phases high = tile.kWidth > 8 ? filter_intermediates(src.at(tile.x + 8, tile.y)) : low;
     for (int phase = 0; phase < 3; ++phase) {
       const __m128i centred = _mm_packs_epi16(low[phase], high[phase]);
       tile.store(dst[phase], _mm_xor_si128(centred, _mm_set1_epi8(-128)));
     }
-  });
+  };
+  const auto fill = [=](auto tile) {
+    const __m128i samples = _mm_set1_epi8(static_cast<char>(src(tile.x, tile.y) / kTapSum));
+    for (int phase = 0; phase < 3; ++phase) tile.store(dst[phase], samples);
+  };
+  for_each_tile_by_rows(w, h, flat, filter, fill);
+}
+
+}  // namespace
+
+// Each pass comes twice, so that the loop without flat tiles stays as lean as it was.
+void interp_luma_h_all_phases(std::array<Plane16, 3> dst, std::array<Plane, 3> rounded,
+                              ConstPlane src, int w, int h) {
+  luma_h_all_phases(dst, rounded, src, w, h, NoFlatTiles{});
+}
+void interp_luma_h_all_phases_flat(std::array<Plane16, 3> dst, std::array<Plane, 3> rounded,
+                                   ConstPlane src, int w, int h, FlatTiles flat) {
+  luma_h_all_phases(dst, rounded, src, w, h, flat);
+}
+
+void interp_luma_v_8_to_8_all_phases(std::array<Plane, 3> dst, ConstPlane src, int w, int h) {
+  luma_v_8_to_8_all_phases(dst, src, w, h, NoFlatTiles{});
+}
+void interp_luma_v_8_to_8_all_phases_flat(std::array<Plane, 3> dst, ConstPlane src, int w, int h,
+                                          FlatTiles flat) {
+  luma_v_8_to_8_all_phases(dst, src, w, h, flat);
+}
+
+void interp_luma_v_16_to_8_all_phases(std::array<Plane, 3> dst, ConstPlane16 src, int w, int h) {
+  luma_v_16_to_8_all_phases(dst, src, w, h, NoFlatTiles{});
+}
+void interp_luma_v_16_to_8_all_phases_flat(std::array<Plane, 3> dst, ConstPlane16 src, int w, int h,
+                                           FlatTiles flat) {
+  luma_v_16_to_8_all_phases(dst, src, w, h, flat);
 }
 
 }  // namespace rizid
