@@ -181,12 +181,18 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
 // which no offset has, and every sample lies in one band. Flat areas make up much of screen
 // content, and such a strip needs only that band's tally, which this adds. Returns false, having
 // added nothing, where the strip is not flat.
+//
+// The lines are asked for ahead as classification asks for them, or a run of flat strips would
+// leave the next CTU's lines to be fetched when they are read. While the check runs, the strip's
+// own source lines are asked for too: flat or not, the strip reads them next.
 bool tally_flat_strip(std::array<SaoTally, kSaoBands>& bands, ConstPlane source,
                       ConstPlane deblocked, const SaoStrip& strip, const StripReach& reach) {
   const uint8_t value = deblocked(strip.x, strip.top);
   const __m128i all = _mm_set1_epi8(static_cast<char>(value));
   for (int y = reach.first_line; y < reach.end_line; ++y) {
     const uint8_t* const samples = &deblocked(strip.x, y);
+    prefetch(samples, kPrefetchDistance);
+    prefetch(&source(strip.x, y), 0);
     __m128i same = _mm_cmpeq_epi8(load16(samples), all);
     if (reach.left) same = _mm_and_si128(same, _mm_cmpeq_epi8(load16(samples - 1), all));
     if (reach.right) same = _mm_and_si128(same, _mm_cmpeq_epi8(load16(samples + 1), all));
@@ -194,6 +200,7 @@ bool tally_flat_strip(std::array<SaoTally, kSaoBands>& bands, ConstPlane source,
   }
   __m128i total = _mm_setzero_si128();
   for (int y = strip.top; y < strip.bottom; ++y) {
+    prefetch(&source(strip.x, y), kPrefetchDistance);
     const __m128i originals = _mm_and_si128(load16(&source(strip.x, y)), strip.inside);
     total = _mm_add_epi32(total, sum_bytes(originals));
   }
