@@ -51,20 +51,6 @@ Frame* take_back_from_free_frames(FrameScheduler& scheduler) {
   return first;
 }
 
-// Only frames in flight hold any set of phase planes other than the latest anchor's, and they free
-// theirs unaided.
-void wait_for_used_phase_planes(FrameScheduler& scheduler) {
-  for (;;) {
-    take_back_from_free_frames(scheduler);
-    if (scheduler.idle_phase_planes.size() > scheduler.untouched_phase_planes) return;
-    const auto in_flight_with_planes = [&](const Frame& frame) {
-      return &frame != scheduler.latest_anchor && frame.picture->phase_planes.count() > 0;
-    };
-    if (std::none_of(scheduler.pool.begin(), scheduler.pool.end(), in_flight_with_planes)) return;
-    scheduler.frame_released.wait();
-  }
-}
-
 std::array<Frame*, 3> references_of(const Frame& frame) {
   return {frame.list0_reference, frame.list1_reference, frame.second_list1_reference};
 }
@@ -154,8 +140,22 @@ void frame_queue_flush_held(FrameScheduler& scheduler) {
   release_anchor(scheduler, last);
 }
 
+// Only frames in flight hold any set of phase planes other than the latest anchor's, and they free
+// theirs unaided.
+void frame_queue_wait_for_used_phase_planes(FrameScheduler& scheduler) {
+  for (;;) {
+    take_back_from_free_frames(scheduler);
+    if (scheduler.idle_phase_planes.size() > scheduler.untouched_phase_planes) return;
+    const auto in_flight_with_planes = [&](const Frame& frame) {
+      return &frame != scheduler.latest_anchor && frame.picture->phase_planes.count() > 0;
+    };
+    if (std::none_of(scheduler.pool.begin(), scheduler.pool.end(), in_flight_with_planes)) return;
+    scheduler.frame_released.wait();
+  }
+}
+
 void frame_queue_end(FrameScheduler& scheduler) {
-  if (!scheduler.held.empty()) wait_for_used_phase_planes(scheduler);
+  if (!scheduler.held.empty()) frame_queue_wait_for_used_phase_planes(scheduler);
   frame_queue_flush_held(scheduler);
 }
 

@@ -49,11 +49,30 @@ void frame_queue_submit(FrameScheduler& scheduler, Frame& frame);
 // On the host's thread. Makes the last held B frame a P frame, and so releases them all.
 void frame_queue_flush_held(FrameScheduler& scheduler);
 
-// On the host's thread, once no frame follows: flushes the held B frames. In a steady stream, the
-// frames that an anchor follows free a set of phase planes before it is acquired. The last frame
-// becomes an anchor sooner, and rather than take a set that was never used while frames in flight
-// still hold one, it waits for them to free theirs.
+// On the host's thread: returns once an idle set of phase planes has been used before, or no frame
+// in flight holds a set that it could free. In a steady stream, the frames that an anchor follows
+// free a set before it is acquired; where anchors come sooner, this spares the memory of a set that
+// was never used. Every frame that is ready must have been handed to the frame threads.
+void frame_queue_wait_for_used_phase_planes(FrameScheduler& scheduler);
+
+// On the host's thread, once no frame follows: flushes the held B frames. Their last becomes an
+// anchor, and first waits for used phase planes.
 void frame_queue_end(FrameScheduler& scheduler);
+
+// On the host's thread, before an IDR frame is submitted, where one frame thread codes the frames
+// in coding order. The held B frames' last becomes a P frame, so that it and the IDR frame both
+// take a set of phase planes while the frames before them still hold theirs. Since nothing is
+// coded out of order, waiting costs no time: this waits for used planes before the flush, and
+// again once `wake` has handed the flushed frames to the frame thread, since the IDR frame's set
+// is freed by the last of them.
+template <class Wake>
+void frame_queue_flush_before_idr(FrameScheduler& scheduler, Wake wake) {
+  if (scheduler.held.empty()) return;
+  frame_queue_wait_for_used_phase_planes(scheduler);
+  frame_queue_flush_held(scheduler);
+  wake();
+  frame_queue_wait_for_used_phase_planes(scheduler);
+}
 
 // The next frame in coding order, or null.
 Frame* frame_queue_pop(FrameScheduler& scheduler);

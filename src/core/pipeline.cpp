@@ -181,6 +181,9 @@ void pipeline_submit(Pipeline& pipeline, const Submission& submission) {
   frame.idr = submission.idr;
   frame.with_parameter_sets = submission.type == SliceType::kI;
   frame.user_value = submission.user_value;
+  if (submission.idr && pipeline.frame_threads.size() == 1) {
+    frame_queue_flush_before_idr(pipeline.scheduler, [&] { wake_frame_threads(pipeline); });
+  }
   frame_queue_submit(pipeline.scheduler, frame);
   if (submission.type != SliceType::kB) wake_frame_threads(pipeline);
 }

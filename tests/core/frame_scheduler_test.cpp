@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <random>
 #include <set>
@@ -134,6 +135,49 @@ TEST(FrameScheduler, KeepsToAsFewPhasePlanesAsTheReferencesNeed) {
       frame_queue_release(scheduler, *frame);
     }
   }
+  EXPECT_EQ(used.size(), 2u);
+}
+
+TEST(FrameScheduler, OneFrameThreadNeedsNoMorePhasePlanesAtAnIdrFrame) {
+  // As the pipeline does: the frame thread codes what is ready, in coding order, once woken.
+  FrameScheduler scheduler(*tiny_params(false), 6);
+  Event wake;
+  std::atomic<bool> submitted{false};
+  std::set<const uint8_t*> used;
+  int coded = 0;
+  auto frame_thread = std::async(std::launch::async, [&] {
+    for (;;) {
+      const bool last = submitted;
+      while (Frame* frame = frame_queue_pop(scheduler)) {
+        if (frame->is_referenced()) used.insert(frame->picture->phase_planes[0].data);
+        ++coded;
+        frame_queue_release_references(scheduler, *frame);
+        frame_queue_release(scheduler, *frame);
+      }
+      if (last) return;
+      wake.wait();
+    }
+  });
+  const std::string display = "DBBPBBDBBPBBDBBPBBDP";
+  auto host = std::async(std::launch::async, [&] {
+    for (const char letter : display) {
+      Frame& frame = frame_queue_acquire_free_frame(scheduler);
+      set_type(frame, letter);
+      if (frame.idr) frame_queue_flush_before_idr(scheduler, [&] { wake.set(); });
+      frame_queue_submit(scheduler, frame);
+      if (letter != 'B') wake.set();
+    }
+    frame_queue_end(scheduler);
+    submitted = true;
+    wake.set();
+  });
+  const bool finished = host.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  // A host that waits for frames which the frame thread was never woken for would wait for ever;
+  // waking it lets the test end.
+  while (host.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) wake.set();
+  EXPECT_TRUE(finished);
+  frame_thread.get();
+  EXPECT_EQ(coded, std::ssize(display));
   EXPECT_EQ(used.size(), 2u);
 }
 
