@@ -64,11 +64,26 @@ class PhaseBuilder {
   // that line's are equal to them too. Camera footage has few flat tiles, and looking for them
   // then costs more than it saves: so a strip whose first line has less than half of its tiles
   // flat is passed over. Whether it is makes no difference to the planes.
+  //
+  // The carried lines are the last lines of the strip above, so where that strip was looked at,
+  // their tiles are known already. (That strip is a full one: only a row's last strip is shorter,
+  // and none follows it in the row.) The first carried line's flatness with the line above differs
+  // then, but no pass reads it: the vertical taps of the lines built here start below it.
   bool slice_encoder_find_flat_tiles(Span strip) const {
     const int tiles = window_.width / kFlatTileWidth;
     const int words = window_.words;
-    std::fill(window_.flat_along.begin(), window_.flat_along.end(), 0);
-    std::fill(window_.flat_with_above.begin(), window_.flat_with_above.end(), 0);
+    const bool known_above = window_.flat_lines_end == strip.first;
+    window_.flat_lines_end = PhaseRows::kNoFlatLines;
+    const Span above = {strip.first - kStripLines, strip.first};
+    for (std::vector<uint64_t>* flags : {&window_.flat_along, &window_.flat_with_above}) {
+      auto rest = flags->begin();
+      if (known_above) {
+        const auto last_lines_above =
+            flags->begin() + flat_index(above, strip.first - kCarriedLines);
+        rest = std::copy_n(last_lines_above, kCarriedLines * words, flags->begin());
+      }
+      std::fill(rest, flags->end(), 0);
+    }
     const auto mark_line = [&](int line) {
       int count = 0;
       const size_t at = flat_index(strip, line);
@@ -94,7 +109,10 @@ class PhaseBuilder {
       return count;
     };
     if (2 * mark_line(strip.first) < tiles) return false;
-    for (int line = strip.first - kCarriedLines; line < strip.end; ++line) mark_line(line);
+    // The first line is marked again where the line above it was not known yet.
+    const int first = known_above ? strip.first + 1 : strip.first - kCarriedLines;
+    for (int line = first; line < strip.end; ++line) mark_line(line);
+    window_.flat_lines_end = strip.end;
     return true;
   }
 
@@ -208,6 +226,7 @@ void slice_encoder_interpolate_ctu_row(const FrameContext& frame, PhaseRows& win
   const bool last = row + 1 == params.ctu_rows();
   const Span coded = coded_lines(params, row);
   const PhaseBuilder builder(frame, window);
+  window.flat_lines_end = PhaseRows::kNoFlatLines;
   if (row > 0 && params.config.all_subpel_planes) {
     // The lines below the carried ones are free until the first strip fills them.
     const auto scratch = [&](int fx) {

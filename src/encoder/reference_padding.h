@@ -24,6 +24,11 @@ struct PhaseRows {
   // all eight taps; as FlatTiles has them, `words` to a line.
   int words = 0;
   std::vector<uint64_t> flat_along, flat_with_above, flat_below;
+  // The end of the strip whose tiles the first two lists hold, if that strip is of the row being
+  // built. Nothing carries over into the next row: the last lines of a row still change when the
+  // row below is deblocked.
+  static constexpr int kNoFlatLines = INT32_MIN;
+  int flat_lines_end = kNoFlatLines;
 };
 
 // The three steps of padding a row of the final picture, of which only the last goes strictly in
