@@ -64,26 +64,10 @@ class PhaseBuilder {
   // that line's are equal to them too. Camera footage has few flat tiles, and looking for them
   // then costs more than it saves: so a strip whose first line has less than half of its tiles
   // flat is passed over. Whether it is makes no difference to the planes.
-  //
-  // The carried lines are the last lines of the strip above, so where that strip was looked at,
-  // their tiles are known already. (That strip is a full one: only a row's last strip is shorter,
-  // and none follows it in the row.) The first carried line's flatness with the line above differs
-  // then, but no pass reads it: the vertical taps of the lines built here start below it.
   bool slice_encoder_find_flat_tiles(Span strip) const {
     const int tiles = window_.width / kFlatTileWidth;
     const int words = window_.words;
-    const bool known_above = window_.flat_lines_end == strip.first;
-    window_.flat_lines_end = PhaseRows::kNoFlatLines;
-    const Span above = {strip.first - kStripLines, strip.first};
-    for (std::vector<uint64_t>* flags : {&window_.flat_along, &window_.flat_with_above}) {
-      auto rest = flags->begin();
-      if (known_above) {
-        const auto last_lines_above =
-            flags->begin() + flat_index(above, strip.first - kCarriedLines);
-        rest = std::copy_n(last_lines_above, kCarriedLines * words, flags->begin());
-      }
-      std::fill(rest, flags->end(), 0);
-    }
+    const bool known_above = slice_encoder_carry_flat_tiles(strip);
     const auto mark_line = [&](int line) {
       int count = 0;
       const size_t at = flat_index(strip, line);
@@ -114,6 +98,28 @@ class PhaseBuilder {
     for (int line = first; line < strip.end; ++line) mark_line(line);
     window_.flat_lines_end = strip.end;
     return true;
+  }
+
+  // Clears the flat tiles of the window's lines, and returns whether those of the carried lines are
+  // known all the same. The carried lines are the last lines of the strip above, so where that
+  // strip was looked at, their tiles are taken over. (That strip is a full one: only a row's last
+  // strip is shorter, and none follows it in the row.) The first carried line's flatness with the
+  // line above then differs from a search's, but no pass reads it: the vertical taps of the lines
+  // built here start below it.
+  bool slice_encoder_carry_flat_tiles(Span strip) const {
+    const bool known_above = window_.flat_lines_end == strip.first;
+    window_.flat_lines_end = PhaseRows::kNoFlatLines;
+    const Span above = {strip.first - kStripLines, strip.first};
+    for (std::vector<uint64_t>* flags : {&window_.flat_along, &window_.flat_with_above}) {
+      auto rest = flags->begin();
+      if (known_above) {
+        const auto last_lines_above =
+            flags->begin() + flat_index(above, strip.first - kCarriedLines);
+        rest = std::copy_n(last_lines_above, kCarriedLines * window_.words, flags->begin());
+      }
+      std::fill(rest, flags->end(), 0);
+    }
+    return known_above;
   }
 
   // Fills the window below its carried lines, and the planes without a vertical phase.
