@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/encode_setup.h"
 
@@ -144,7 +145,7 @@ TEST(FrameScheduler, OneFrameThreadNeedsNoMorePhasePlanesAtAnIdrFrame) {
   Event wake;
   std::atomic<bool> submitted{false};
   std::set<const uint8_t*> used;
-  int coded = 0;
+  std::atomic<int> coded{0};
   auto frame_thread = std::async(std::launch::async, [&] {
     for (;;) {
       const bool last = submitted;
@@ -161,6 +162,13 @@ TEST(FrameScheduler, OneFrameThreadNeedsNoMorePhasePlanesAtAnIdrFrame) {
   const std::string display = "DBBPBBDBBPBBDBBPBBDP";
   auto host = std::async(std::launch::async, [&] {
     for (const char letter : display) {
+      // The frame thread keeps up, as a fast one does. One that lags may leave an anchor a set
+      // that was never used, whatever is done at IDR frames, since the frames that it follows have
+      // not freed theirs yet.
+      while (coded < scheduler.next_coding_number) {
+        wake.set();
+        std::this_thread::yield();
+      }
       Frame& frame = frame_queue_acquire_free_frame(scheduler);
       set_type(frame, letter);
       if (frame.idr) frame_queue_flush_before_idr(scheduler, [&] { wake.set(); });
