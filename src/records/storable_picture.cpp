@@ -6,11 +6,12 @@ namespace rizid {
 
 PaddedPlanes::PaddedPlanes(int count, int width, int height, int margin, const char* name)
     : count_(count) {
-  const ptrdiff_t stride = width + 2 * margin;
-  // An odd number of cache lines apart, the same block of each plane falls into other cache sets.
+  spacing_ = width + 2 * margin;
+  // An odd number of cache lines from one line to the next, the lines of a block fall into
+  // different cache sets.
   constexpr ptrdiff_t kLine = kMemoryAlignment;
-  spacing_ = ((stride * (height + 2 * margin) / kLine + 1) | 1) * kLine;
-  samples_ = get_mem1Dnew<uint8_t>(count * spacing_, name);
+  const ptrdiff_t stride = ((count * spacing_ / kLine + 1) | 1) * kLine;
+  samples_ = get_mem1Dnew<uint8_t>(stride * (height + 2 * margin), name);
   first_ = Plane{samples_.get(), stride}.at(margin, margin);
 }
 

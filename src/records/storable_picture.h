@@ -16,7 +16,10 @@ namespace rizid {
 // How far the phase planes reach beyond the aligned picture: the margin less the filter's taps.
 inline constexpr int kPhasePlaneReach = kLumaMargin - 4;
 
-// Planes of one size, each with a margin on all four sides, in one block of memory.
+// Planes of one size, each with a margin on all four sides, in one block of memory. Their lines
+// are interleaved: a line of each plane, then the next line of each. Motion searches and
+// predictions read the same lines of several planes, and the planes are built line by line, so
+// what is used together lies together.
 class PaddedPlanes {
  public:
   PaddedPlanes() = default;
@@ -28,7 +31,7 @@ class PaddedPlanes {
 
  private:
   int count_ = 0;
-  ptrdiff_t spacing_ = 0;
+  ptrdiff_t spacing_ = 0;  // from a plane's line to the same line of the next plane
   AlignedArray<uint8_t> samples_;
   Plane first_;
 };
