@@ -85,10 +85,15 @@ void set_up_motion_search(EncoderParams& params) {
   params.horizontal_search_range = params.vertical_search_range = range;
   if (config.frame_threads > 1) {
     // A row waits for the reference lines that it may read, so pictures overlap only if the search
-    // stays within half of each frame thread's share of the height.
+    // stays within half of each frame thread's share of the height, rounded up to a multiple of 16.
+    // A share too short to leave a half would give no downward range at all, and the search, which
+    // keeps a margin from its limits, could then not even leave a block where it is; such pictures
+    // are small enough that 16 lines more to wait for cost little.
+    constexpr int kLeastDownwardRange = 16;
     const int share = (config.aligned_height() + 24) / config.frame_threads;
     const int half = (share - 24) / 2;
-    params.vertical_search_range = std::min(range, (half + 15) & ~15);
+    params.vertical_search_range =
+        std::min(range, std::max((half + 15) & ~15, kLeastDownwardRange));
   }
   motion_search_build_mv_cost_tables(params.mv_cost_tables);
 }

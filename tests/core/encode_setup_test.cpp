@@ -71,6 +71,25 @@ TEST(EncodeSetup, DerivesLevelSlicesAndSearchRanges) {
   EXPECT_EQ(params->slices[3].end, 17);
 }
 
+// Frame threads share the height; the downward range is half a share, rounded up to 16 lines, and
+// never less, or the search could not keep a block of a short picture where it is.
+TEST(EncodeSetup, TheDownwardRangeFollowsTheShareOfTheHeightButKeepsSixteenLines) {
+  struct Case {
+    int width, height, frame_threads, range;
+  };
+  for (const Case c : {Case{1920, 1080, 1, 1920}, Case{1920, 1080, 4, 128}, Case{640, 360, 4, 48},
+                       Case{640, 360, 15, 16}, Case{640, 360, 16, 16}, Case{176, 144, 12, 16},
+                       Case{64, 64, 32, 16}}) {
+    EncoderConfig config = config_of(c.width, c.height);
+    config.wavefront = false;
+    config.thread_count = c.frame_threads;
+    const auto params = make_encoder_params(config);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->vertical_search_range, c.range)
+        << c.width << 'x' << c.height << ", " << c.frame_threads << " frame threads";
+  }
+}
+
 TEST(EncodeSetup, TheLongestPatternStillGivesLegalHeaders) {
   EncoderConfig config = config_of(1920, 1080);
   config.level_idc = 120;
