@@ -20,7 +20,8 @@ struct PuAnalysis {
 };
 
 // By distortion alone. Candidates that point far down are passed over, as those lines of the
-// reference may not be coded yet; the range counts full samples and is held against quarters.
+// reference may not be coded yet; the range counts full samples and is held against quarters. So
+// are those beyond the bound that the stream declares, which scaled temporal candidates can reach.
 InterPuChoice inter_analysis_choose_merge(const PuAnalysis& analysis) {
   const FrameContext& frame = *analysis.context.frame;
   const MergeList candidates =
@@ -30,6 +31,7 @@ InterPuChoice inter_analysis_choose_merge(const PuAnalysis& analysis) {
   for (uint8_t index = 0; index < candidates.size(); ++index) {
     const Motion& motion = candidates[index];
     if (std::max(motion.mv[0].y, motion.mv[1].y) > frame.params.vertical_search_range) continue;
+    if (!frame.params.mv_bound.holds(motion)) continue;
     const auto here = candidates.begin() + index;
     if (std::find(candidates.begin(), here, motion) != here) continue;
 

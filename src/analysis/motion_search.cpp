@@ -88,8 +88,13 @@ class MotionSearch {
   MotionSearchResult run() {
     const Point start = best_start();
     const Point full_sample = search_square(search_hexagon(nearest_full_sample(start)));
-    const Point best =
-        motion_search_refine_subpel(full_sample.cost <= start.cost ? full_sample : start);
+    Point best = motion_search_refine_subpel(full_sample.cost <= start.cost ? full_sample : start);
+    // Where a stream allows less motion than the search's margin, the limits cross and the search
+    // may end beyond what the stream allows; the vector is then brought back inside.
+    if (!context_.bound.holds(best.mv)) {
+      const Mv mv = context_.bound.clamp(best.mv);
+      best = context_.sad_only ? measured<Measure::kSad>(mv) : measured<Measure::kSatd>(mv);
+    }
     return {best.mv, motion_search_choose_mvp_idx(best.mv), motion_search_mv_cost(best.mv),
             best.cost};
   }
@@ -289,6 +294,7 @@ void motion_search_set_mv_limits(MotionSearchContext& context, const EncoderPara
   context.max_mv = {
       std::min(range, room_right + kPhasePlaneReach) - kSearchMargin,
       std::min(params.vertical_search_range, room_below + kPhasePlaneReach + 1) - kSearchMargin};
+  context.bound = params.mv_bound;
 }
 
 MotionSearchResult motion_search_run(MotionSearchContext& context, const MotionSearchTask& task) {

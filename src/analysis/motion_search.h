@@ -21,6 +21,7 @@ struct MotionSearchContext {
   int hexagon_budget = 0;
   Mv min_mv;  // in full samples; the search ends less than five samples beyond
   Mv max_mv;
+  MvBound bound;  // which the vector found keeps even where the limits leave it no room
   BlockBuffer<uint8_t> spare;
 };
 

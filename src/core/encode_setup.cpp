@@ -83,6 +83,11 @@ void set_up_motion_search(EncoderParams& params) {
   params.motion_search_budget = config.fast_mode ? 44 : 57;
   const int range = std::min(1 << (log2_max_mv_length(params.sps) - 2), config.aligned_width());
   params.horizontal_search_range = params.vertical_search_range = range;
+  if (const SequenceParameterSet& sps = params.sps;
+      sps.vui_parameters_present_flag && sps.vui.bitstream_restriction_flag) {
+    params.mv_bound = {1 << sps.vui.log2_max_mv_length_horizontal,
+                       1 << sps.vui.log2_max_mv_length_vertical};
+  }
   if (config.frame_threads > 1) {
     // A row waits for the reference lines that it may read, so pictures overlap only if the search
     // stays within half of each frame thread's share of the height, rounded up to a multiple of 16.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "records/encoder_config.h"
+#include "records/motion.h"
 #include "records/mv_cost_tables.h"
 #include "records/parameter_sets.h"
 #include "records/quant_tables.h"
@@ -29,6 +30,9 @@ struct EncoderParams {
   int motion_search_budget = 57;
   int horizontal_search_range = 2048;  // full samples; also the upward range
   int vertical_search_range = 2048;    // downward
+  // From imported parameter sets. The searches stay well inside it unless it allows next to no
+  // motion, but a merge candidate scaled from a temporal neighbour may lie outside any bound.
+  MvBound mv_bound;
 
   QuantTables quant_tables;
   MvCostTables mv_cost_tables;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -48,6 +49,22 @@ struct Motion {
   friend constexpr bool operator==(const Motion& a, const Motion& b) {
     return a.mv[0] == b.mv[0] && a.mv[1] == b.mv[1] && a.ref_idx[0] == b.ref_idx[0] &&
            a.ref_idx[1] == b.ref_idx[1];
+  }
+};
+
+// What a stream's parameter sets assert of every vector it holds: components from -x to x - 1
+// horizontally and from -y to y - 1 vertically, in quarter samples. Without such an assertion,
+// every 16-bit component is allowed.
+struct MvBound {
+  int x = 1 << 15;
+  int y = 1 << 15;
+
+  constexpr bool holds(Mv mv) const { return -x <= mv.x && mv.x < x && -y <= mv.y && mv.y < y; }
+  constexpr bool holds(const Motion& motion) const {
+    return holds(motion.mv[0]) && holds(motion.mv[1]);  // an unused list's zero always holds
+  }
+  constexpr Mv clamp(Mv mv) const {
+    return {std::clamp<int>(mv.x, -x, x - 1), std::clamp<int>(mv.y, -y, y - 1)};
   }
 };
 

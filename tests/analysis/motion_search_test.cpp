@@ -76,6 +76,27 @@ TEST(MotionSearch, StaysInsideTheDownwardRange) {
   EXPECT_LT(mv.y, 4 * 16);
 }
 
+// An imported stream may allow less motion than the search's margin, whose limits then cross.
+TEST(MotionSearch, KeepsTheBoundThatTheStreamDeclares) {
+  for (const int log2_bound : {2, 3, 4}) {
+    PictureFixture fixture(SliceType::kP);
+    const int bound = 1 << log2_bound;
+    fixture.params->mv_bound = {bound, bound};
+    fixture.params->horizontal_search_range = fixture.params->vertical_search_range = bound / 4;
+    fixture.paint_reference(0, landscape);
+    for (const bool fast : {false, true}) {
+      fixture.params->config.fast_mode = fast;
+      for (const Mv mv : {Mv{8, 8}, Mv{-8, 4}, Mv{16, -16}, Mv{40, 0}, Mv{0, 0}}) {
+        fixture.paint_source(moved_by(mv));
+        const Mv found = search(fixture, {}).mv;
+        EXPECT_TRUE(fixture.params->mv_bound.holds(found))
+            << "bound " << bound << ", moved " << mv.x << ',' << mv.y << ", found " << found.x
+            << ',' << found.y;
+      }
+    }
+  }
+}
+
 // The merge candidate is off by exactly one per sample; a search would find a perfect match.
 TEST(InterPu, MergeCostEqualToTheAreaIsSearchedInBSlicesOnly) {
   for (const SliceType type : {SliceType::kP, SliceType::kB}) {
@@ -91,18 +112,31 @@ TEST(InterPu, MergeCostEqualToTheAreaIsSearchedInBSlicesOnly) {
   }
 }
 
-TEST(InterPu, MergeCandidatesPointingDownBeyondTheRangeInQuartersAreSkipped) {
-  PictureFixture fixture(SliceType::kP);
-  fixture.params->vertical_search_range = 32;
-  fixture.paint_reference(0, landscape);
-  for (const int down : {32, 36}) {
-    fixture.paint_source(moved_by({0, down}));
-    fixture.place({-1, 31}, Motion::uni(0, {0, down}));
+// The downward range counts full samples and is held against quarters; the bound that a stream
+// declares counts quarters.
+TEST(InterPu, MergeCandidatesBeyondTheDownwardRangeOrTheDeclaredBoundAreSkipped) {
+  struct Case {
+    int range;
+    MvBound bound;
+    int down;
+    bool merged;
+  };
+  for (const Case c : {Case{32, {}, 32, true}, Case{32, {}, 36, false},
+                       Case{128, {64, 16}, 12, true}, Case{128, {64, 16}, 16, false}}) {
+    PictureFixture fixture(SliceType::kP);
+    fixture.params->vertical_search_range = c.range;
+    fixture.params->mv_bound = c.bound;
+    fixture.paint_reference(0, landscape);
+    fixture.paint_source(moved_by({0, c.down}));
+    fixture.place({-1, 31}, Motion::uni(0, {0, c.down}));
     CuRecord& cu = fixture.cu({0, 0}, 5);
     analyze_inter_cu(fixture.workspace->inter, cu);
     const PredictionUnit& pu = cu.best().decision.pus[0];
-    EXPECT_EQ(pu.motion, Motion::uni(0, {0, down}));
-    EXPECT_EQ(pu.merge, down == 32);
+    EXPECT_EQ(pu.merge, c.merged) << c.down;
+    EXPECT_TRUE(c.bound.holds(pu.motion)) << c.down;
+    if (c.bound.holds(Mv{0, c.down})) {
+      EXPECT_EQ(pu.motion, Motion::uni(0, {0, c.down})) << c.down;
+    }
   }
 }
 

@@ -100,7 +100,7 @@ TEST(EncodeSetup, TheLongestPatternStillGivesLegalHeaders) {
   EXPECT_EQ(params->sps.ordering.max_dec_pic_buffering, 6);
 }
 
-TEST(EncodeSetup, AnImportDecidesTilesAndVectorRangeButNotTheThreadSplit) {
+TEST(EncodeSetup, AnImportDecidesTilesAndVectorRangesButNotTheThreadSplit) {
   EncoderConfig config = config_of(256, 256);
   const auto own = make_encoder_params(config);
   ImportedParameterSets imported{own->vps, own->sps, own->pps, {}};
@@ -119,6 +119,9 @@ TEST(EncodeSetup, AnImportDecidesTilesAndVectorRangeButNotTheThreadSplit) {
   EXPECT_EQ(params->slices[1].first, 3);
   EXPECT_EQ(params->slices[1].end, 4);
   EXPECT_EQ(params->horizontal_search_range, 1);
+  EXPECT_EQ(params->mv_bound.x, 1 << 15);
+  EXPECT_EQ(params->mv_bound.y, 1);  // a vertical component of -1 or 0
+  EXPECT_EQ(own->mv_bound.y, 1 << 15);
 }
 
 }  // namespace
