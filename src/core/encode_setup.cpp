@@ -70,9 +70,13 @@ void lay_out_slices(EncoderParams& params) {
   }
 }
 
+bool declares_restrictions(const SequenceParameterSet& sps) {
+  return sps.vui_parameters_present_flag && sps.vui.bitstream_restriction_flag;
+}
+
 int log2_max_mv_length(const SequenceParameterSet& sps) {
   constexpr int kOwnLimit = 13;
-  if (!sps.vui_parameters_present_flag || !sps.vui.bitstream_restriction_flag) return kOwnLimit;
+  if (!declares_restrictions(sps)) return kOwnLimit;
   return std::clamp(
       std::min(sps.vui.log2_max_mv_length_horizontal, sps.vui.log2_max_mv_length_vertical), 2,
       kOwnLimit);
@@ -83,8 +87,7 @@ void set_up_motion_search(EncoderParams& params) {
   params.motion_search_budget = config.fast_mode ? 44 : 57;
   const int range = std::min(1 << (log2_max_mv_length(params.sps) - 2), config.aligned_width());
   params.horizontal_search_range = params.vertical_search_range = range;
-  if (const SequenceParameterSet& sps = params.sps;
-      sps.vui_parameters_present_flag && sps.vui.bitstream_restriction_flag) {
+  if (const SequenceParameterSet& sps = params.sps; declares_restrictions(sps)) {
     params.mv_bound = {1 << sps.vui.log2_max_mv_length_horizontal,
                        1 << sps.vui.log2_max_mv_length_vertical};
   }
