@@ -1,6 +1,7 @@
 #include "bitstream/parameter_set_setup.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "bitstream/aspect_ratio.h"
 #include "bitstream/frame_timing.h"
@@ -114,10 +115,35 @@ void init_pps(PictureParameterSet& pps, const EncoderConfig& config, int slice_c
   pps.pps_deblocking_filter_disabled_flag = config.deblocking_disabled;
 }
 
+// The luma samples of the largest slice when `count` slices share the CTU rows as evenly as the
+// encoder lays them out.
+int64_t largest_slice_samples(const EncoderParams& params, int count) {
+  const int rows = params.ctu_rows(), size = params.ctu_size();
+  int64_t largest = 0;
+  for (int slice = 0; slice < count; ++slice) {
+    const int first = slice * rows / count, end = (slice + 1) * rows / count;
+    const int lines = std::min(end * size, params.coded_height()) - first * size;
+    largest = std::max(largest, int64_t{lines} * params.coded_width());
+  }
+  return largest;
+}
+
+// With neither tiles nor wavefront coding, the slices are the encoder's to choose, and an SPS whose
+// min_spatial_segmentation_idc is not 0 bounds their size (ITU-T H.265, E.3.1): so take as many
+// more as that bound needs, while there are CTU rows and slices to spare.
 int imported_slice_count(const EncoderParams& params) {
   if (params.config.wavefront) return 1;
   if (params.pps.tiles_enabled_flag) return params.pps.num_tile_rows;
-  return std::min(derive_default_tile_rows(params.config), params.ctu_rows());
+  const int rows = params.ctu_rows();
+  int count = std::min(derive_default_tile_rows(params.config), rows);
+  const SequenceParameterSet& sps = params.sps;
+  if (declares_restrictions(sps) && sps.vui.min_spatial_segmentation_idc > 0) {
+    const int64_t picture = int64_t{params.coded_width()} * params.coded_height();
+    const int64_t allowed = 4 * picture / (sps.vui.min_spatial_segmentation_idc + 4);
+    const int most = std::min(kMaxSlices, rows);
+    while (count < most && largest_slice_samples(params, count) > allowed) ++count;
+  }
+  return count;
 }
 
 }  // namespace

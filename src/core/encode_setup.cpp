@@ -70,10 +70,6 @@ void lay_out_slices(EncoderParams& params) {
   }
 }
 
-bool declares_restrictions(const SequenceParameterSet& sps) {
-  return sps.vui_parameters_present_flag && sps.vui.bitstream_restriction_flag;
-}
-
 int log2_max_mv_length(const SequenceParameterSet& sps) {
   constexpr int kOwnLimit = 13;
   if (!declares_restrictions(sps)) return kOwnLimit;

@@ -203,6 +203,12 @@ struct SequenceParameterSet {
 // The most tile rows, and so slices, that a picture may have here.
 inline constexpr int kMaxSlices = 8;
 
+// Whether the SPS's VUI declares bitstream restrictions; where it does not, the standard's defaults
+// hold, whatever the record's fields say.
+inline bool declares_restrictions(const SequenceParameterSet& sps) {
+  return sps.vui_parameters_present_flag && sps.vui.bitstream_restriction_flag;
+}
+
 struct PictureParameterSet {
   int pps_pic_parameter_set_id = 0;
   int pps_seq_parameter_set_id = 0;

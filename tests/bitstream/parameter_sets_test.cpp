@@ -115,6 +115,7 @@ TEST(ForeignParameterSets, DictateTheConfiguration) {
   EXPECT_EQ(params->slice_count, 3);
 
   params->pps.tiles_enabled_flag = false;
+  params->sps.vui.min_spatial_segmentation_idc = 0;
   derive_config_from_parameter_sets(*params);
   EXPECT_EQ(params->slice_count, 4);
 
@@ -122,6 +123,26 @@ TEST(ForeignParameterSets, DictateTheConfiguration) {
   derive_config_from_parameter_sets(*params);
   EXPECT_TRUE(config.wavefront && config.sao);
   EXPECT_EQ(params->slice_count, 1);
+}
+
+// Without tiles, an SPS's min_spatial_segmentation_idc bounds the luma samples of a slice to
+// 4 / (idc + 4) of the picture. The 34 CTU rows of 32 here make 4 slices of up to 9 rows by
+// default, 288 lines where the bound of 12 allows 270; 8 slices are the most there may be.
+TEST(ForeignParameterSets, PlainSlicesKeepWithinTheDeclaredSegmentSize) {
+  const auto params = foreign_params();
+  params->sps.log2_diff_max_min_luma_coding_block_size = 2;
+  params->pps.tiles_enabled_flag = false;
+  const struct {
+    bool declared;
+    int idc;
+    int slices;
+  } cases[] = {{true, 0, 4}, {false, 12, 4}, {true, 12, 5}, {true, 20, 7}, {true, 4095, 8}};
+  for (const auto& c : cases) {
+    params->sps.vui.bitstream_restriction_flag = c.declared;
+    params->sps.vui.min_spatial_segmentation_idc = c.idc;
+    derive_config_from_parameter_sets(*params);
+    EXPECT_EQ(params->slice_count, c.slices) << c.declared << " " << c.idc;
+  }
 }
 
 }  // namespace
