@@ -323,6 +323,14 @@ const Case kSliceCases[] = {
             [](ParameterSets s) { s.pps.dependent_slice_segments_enabled_flag = true; },
             {.width = 256, .height = 706, .frames = 3, .fast = true, .wavefront = false},
             {kSeveralSlices}),
+    // No slice may hold more than half of the picture, so its three CTU rows take a slice each.
+    foreign("SlicesWithinTheDeclaredSegmentSize",
+            [](ParameterSets s) {
+              s.sps.vui_parameters_present_flag = s.sps.vui.bitstream_restriction_flag = true;
+              s.sps.vui.min_spatial_segmentation_idc = 4;
+            },
+            {.width = 256, .height = 192, .frames = 3, .fast = true, .wavefront = false},
+            {kSeveralSlices}),
 };
 
 using testing::ValuesIn;
