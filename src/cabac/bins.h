@@ -58,6 +58,11 @@ struct BinWriter {
 
   void decision(int context, bool bin) const { cabac_encode_decision(coder, context, bin); }
   void bypass(BinString string) const { cabac_encode_bypass(coder, string); }
+
+  // `count` decisions, the nth in context `contexts[n]` with bin n of `bins`.
+  void decisions(const uint8_t* contexts, unsigned bins, int count) const {
+    for (int n = 0; n < count; ++n) decision(contexts[n], bins >> n & 1);
+  }
 };
 
 struct BinCounter {
@@ -71,6 +76,26 @@ struct BinCounter {
     coder.bits_q15 += kStateTables.cost_q15[state][bin];
   }
   void bypass(BinString string) const { coder.bits_q15 += string.length * kOneBitQ15; }
+
+  // As BinWriter::decisions. Runs of bins in one context are common, and its state stays in a
+  // register for the run rather than go to memory and straight back for every bin.
+  void decisions(const uint8_t* contexts, unsigned bins, int count) const {
+    if (count <= 0) return;
+    uint32_t bits = 0;
+    int context = contexts[0];
+    uint32_t state = coder.contexts[context];
+    for (int n = 0; n < count; ++n, bins >>= 1) {
+      if (contexts[n] != context) {
+        coder.contexts[context] = static_cast<uint16_t>(state);
+        context = contexts[n];
+        state = coder.contexts[context];
+      }
+      bits += kStateTables.cost_q15[state][bins & 1];
+      state = kStateTables.next[state][bins & 1];
+    }
+    coder.contexts[context] = static_cast<uint16_t>(state);
+    coder.bits_q15 += bits;
+  }
 };
 
 }  // namespace rizid

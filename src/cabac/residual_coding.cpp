@@ -135,7 +135,7 @@ class ResidualCoder {
       // A flagged sub-block has a level, so the final one is inferred if no other came before it.
       const int end = flagged && significant == 1 << 15 ? 15 : 16;
       const SigContexts& contexts = kSigContexts<kLog2Size, kChroma>[scan_][i == 0][neighbours];
-      for (int n = begin; n < end; ++n) bins_.decision(contexts[n], significant >> n & 1);
+      bins_.decisions(contexts.data() + begin, significant >> begin, end - begin);
       if (significant) code_levels(block, significant, i == 0);
     }
   }
