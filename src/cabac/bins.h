@@ -59,7 +59,9 @@ struct BinWriter {
   void decision(int context, bool bin) const { cabac_encode_decision(coder, context, bin); }
   void bypass(BinString string) const { cabac_encode_bypass(coder, string); }
 
-  // `count` decisions, the nth in context `contexts[n]` with bin n of `bins`.
+  // `count` decisions, the nth in context `contexts[n]` with bin n of `bins`. kPaired says that
+  // neighbouring bins often share a context, which only the counter makes use of.
+  template <bool kPaired>
   void decisions(const uint8_t* contexts, unsigned bins, int count) const {
     for (int n = 0; n < count; ++n) decision(contexts[n], bins >> n & 1);
   }
@@ -78,20 +80,31 @@ struct BinCounter {
   void bypass(BinString string) const { coder.bits_q15 += string.length * kOneBitQ15; }
 
   // As BinWriter::decisions. Runs of bins in one context are common, and its state stays in a
-  // register for the run rather than go to memory and straight back for every bin.
+  // register for the run rather than go to memory and straight back for every bin. With kPaired,
+  // two bins of a run are taken in one step where they can be.
+  template <bool kPaired>
   void decisions(const uint8_t* contexts, unsigned bins, int count) const {
     if (count <= 0) return;
     uint32_t bits = 0;
     int context = contexts[0];
     uint32_t state = coder.contexts[context];
-    for (int n = 0; n < count; ++n, bins >>= 1) {
+    for (int n = 0; n < count;) {
       if (contexts[n] != context) {
         coder.contexts[context] = static_cast<uint16_t>(state);
         context = contexts[n];
         state = coder.contexts[context];
       }
-      bits += kStateTables.cost_q15[state][bins & 1];
-      state = kStateTables.next[state][bins & 1];
+      if (kPaired && n + 1 < count && contexts[n + 1] == context) {
+        bits += kPairTables.cost_q15[state][bins & 3];
+        state = kPairTables.next[state][bins & 3];
+        bins >>= 2;
+        n += 2;
+      } else {
+        bits += kStateTables.cost_q15[state][bins & 1];
+        state = kStateTables.next[state][bins & 1];
+        bins >>= 1;
+        n += 1;
+      }
     }
     coder.contexts[context] = static_cast<uint16_t>(state);
     coder.bits_q15 += bits;

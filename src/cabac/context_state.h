@@ -79,4 +79,26 @@ inline constexpr StateTables kStateTables = [] {
   return tables;
 }();
 
+// Two bins in a row in one context, by the state before them and by the first bin plus twice the
+// second: what they cost together and the state after them. A run of bins in one context then waits
+// for one load every two bins.
+struct PairTables {
+  uint32_t cost_q15[StateTables::kSize][4];
+  uint16_t next[StateTables::kSize][4];
+};
+
+inline constexpr PairTables kPairTables = [] {
+  PairTables tables{};
+  for (int state = 0; state < StateTables::kSize; ++state) {
+    for (int pair = 0; pair < 4; ++pair) {
+      const int first = pair & 1, second = pair >> 1;
+      const int between = kStateTables.next[state][first];
+      tables.cost_q15[state][pair] =
+          kStateTables.cost_q15[state][first] + kStateTables.cost_q15[between][second];
+      tables.next[state][pair] = kStateTables.next[between][second];
+    }
+  }
+  return tables;
+}();
+
 }  // namespace rizid

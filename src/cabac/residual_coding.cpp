@@ -135,7 +135,9 @@ class ResidualCoder {
       // A flagged sub-block has a level, so the final one is inferred if no other came before it.
       const int end = flagged && significant == 1 << 15 ? 15 : 16;
       const SigContexts& contexts = kSigContexts<kLog2Size, kChroma>[scan_][i == 0][neighbours];
-      bins_.decisions(contexts.data() + begin, significant >> begin, end - begin);
+      // Neighbouring levels of a 4x4 TU seldom share a context; those of larger TUs mostly do.
+      bins_.template decisions<(kLog2Size > 2)>(contexts.data() + begin, significant >> begin,
+                                                end - begin);
       if (significant) code_levels(block, significant, i == 0);
     }
   }

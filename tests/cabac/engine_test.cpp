@@ -99,6 +99,28 @@ TEST(CabacEngine, TheBoundForACtuCoversBytesHeldBack) {
   EXPECT_GE(cabac_max_ctu_bytes(coder, 16), plain + 1500);
 }
 
+// The counter takes neighbouring bins of one context two at a time; it must count and adapt as it
+// does bin by bin, from every state and whatever the runs.
+TEST(BinCounter, RunsOfDecisionsCountAsSingleBins) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    CabacCoder single, paired;
+    for (int context = 0; context < 4; ++context) {
+      single.contexts[context] = context_state(random() % 64, random() % 2);
+    }
+    paired.contexts = single.contexts;
+    std::array<uint8_t, 16> contexts;
+    for (uint8_t& context : contexts) context = random() % 4 < 3 ? 0 : random() % 4;
+    const unsigned bins = random();
+    const int count = static_cast<int>(random() % 17);
+
+    for (int n = 0; n < count; ++n) BinCounter{single}.decision(contexts[n], bins >> n & 1);
+    BinCounter{paired}.decisions<true>(contexts.data(), bins, count);
+    ASSERT_EQ(paired.bits_q15, single.bits_q15) << "round " << round;
+    ASSERT_EQ(paired.contexts, single.contexts) << "round " << round;
+  }
+}
+
 TEST(CabacContexts, StartFromTheTableOfTheSliceTypeAtTheClippedQp) {
   const auto state = [](int context, SliceType type, int qp, bool cabac_init_flag = false) {
     CabacCoder coder;
