@@ -120,10 +120,11 @@ void init_pps(PictureParameterSet& pps, const EncoderConfig& config, int slice_c
 int64_t largest_slice_samples(const EncoderParams& params, int count) {
   const int rows = params.ctu_rows(), size = params.ctu_size();
   int64_t largest = 0;
-  for (int slice = 0; slice < count; ++slice) {
-    const int first = slice * rows / count, end = (slice + 1) * rows / count;
+  for (int slice = 0, first = 0; slice < count; ++slice) {
+    const int end = even_slice_end(slice, rows, count);
     const int lines = std::min(end * size, params.coded_height()) - first * size;
     largest = std::max(largest, int64_t{lines} * params.coded_width());
+    first = end;
   }
   return largest;
 }

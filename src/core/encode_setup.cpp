@@ -63,7 +63,7 @@ void lay_out_slices(EncoderParams& params) {
   int row = 0;
   for (int slice = 0; slice < params.slice_count; ++slice) {
     const int end = params.pps.uniform_spacing_flag
-                        ? (slice + 1) * params.ctu_rows() / params.slice_count
+                        ? even_slice_end(slice, params.ctu_rows(), params.slice_count)
                         : row + params.pps.row_heights[slice];
     params.slices[slice] = {row, end};
     row = end;

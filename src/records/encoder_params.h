@@ -16,6 +16,9 @@ struct SliceRows {
   int end = 0;  // one past the last
 };
 
+// The row after slice `slice` where `count` slices share `rows` CTU rows as evenly as they can.
+constexpr int even_slice_end(int slice, int rows, int count) { return (slice + 1) * rows / count; }
+
 // Everything that is fixed for one encode: filled when it opens, then read by all threads without
 // locks. About two megabytes, so keep it off the stack.
 struct EncoderParams {
