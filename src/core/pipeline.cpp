@@ -147,8 +147,11 @@ Pipeline::Pipeline(std::unique_ptr<const EncoderParams> encoder_params, int pool
     bind_row_jobs(*this, *frame_threads.back());
   }
   workspaces.resize(uses_row_workers(config) ? config.row_workers : config.frame_threads);
+  // A workspace is some 300 KB of scratch blocks that the analysis writes before it reads them, and
+  // 8 threads have 16. Left as the allocator gives them, rather than zeroed here, their pages are
+  // first touched by the workers that use them, side by side, and not by the host's thread.
   for (auto& workspace : workspaces) {
-    workspace = std::make_unique<RowWorkspace>();
+    workspace = std::make_unique_for_overwrite<RowWorkspace>();
     workspace->phase_rows = PhaseRows(params->coded_width());
   }
 }
