@@ -135,9 +135,11 @@ double analyze_cu_quadtree(CtuCodingContext& coding, IntraAnalysisContext& intra
   const DepthRange range = analyze_predict_depth_range(cu, params.config.fast_mode);
   const bool inside =
       origin.x + cu.size() <= params.coded_width() && origin.y + cu.size() <= params.coded_height();
+  cu.analysed_whole = false;
   const double cost = inside && depth >= range.lowest
                           ? analyze_unsplit(coding, intra, inter, cu, can_split)
                           : kMaxCost;
+  cu.analysed_whole = cost != kMaxCost;
 
   if (can_split && (cost == kMaxCost || !stops_early(coding, cu, range))) {
     const double split_cost = analyze_split(coding, intra, inter, cu, cost, inside);

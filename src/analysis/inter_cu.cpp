@@ -3,6 +3,7 @@
 #include "analysis/cu_cost.h"
 #include "analysis/inter_pu.h"
 #include "analysis/motion_compensation.h"
+#include "kernels/block_copy.h"
 #include "transform/cu_residual.h"
 
 namespace rizid {
@@ -14,6 +15,34 @@ SearchSeeds inter_analysis_setup_motion_search(InterAnalysisContext& context, co
   motion_search_set_lambda(context.search, params.mv_cost_tables, context.coding->qp);
   motion_search_set_mv_limits(context.search, params, cu.ctu->origin);
   return {{{{cu.seed[0]}, {cu.seed[1]}}}, 1};
+}
+
+// A prediction depends only on where the block lies and on its motion. The CUs that contain this
+// one and were analysed whole keep their best candidates, predictions included, while it is
+// analysed; where a PU of one of them covers `pu` (in the CU) with the same motion, its samples are
+// copied rather than interpolated again. Returns whether they were.
+bool take_over_prediction(CtuCodingContext& coding, const CuRecord& cu, const Rect& pu,
+                          const Motion& motion, const Yuv& to) {
+  for (int depth = cu.depth - 1; depth >= 0; --depth) {
+    CuRecord& outer = coding.cu_records[depth];
+    if (!outer.analysed_whole || outer.best().decision.intra) continue;
+    const CuDecision& decision = outer.best().decision;
+    const Position at = {cu.at.x - outer.at.x + pu.x, cu.at.y - outer.at.y + pu.y};
+    for (int i = 0; i < inter_pu_count(decision.part_mode); ++i) {
+      const Rect covering = inter_pu_rect(decision.part_mode, outer.size(), i);
+      const bool covers =
+          covering.contains(at) && covering.contains(at + Position{pu.width - 1, pu.height - 1});
+      if (!covers) continue;
+      if (decision.pus[i].motion != motion) break;
+      const Yuv from = outer.best().prediction().at(at.x, at.y);
+      for (const Component c : kComponents) {
+        const int shift = subsampling(c);
+        copy_block_wxh(to[c], from[c], pu.width >> shift, pu.height >> shift);
+      }
+      return true;
+    }
+  }
+  return false;
 }
 
 // Decides and predicts the PUs of `mode` in the CU's trial candidate; returns their vectors.
@@ -32,8 +61,10 @@ SearchSeeds predict_part_mode(InterAnalysisContext& context, CuRecord& cu, PartM
     if (mode == PartMode::k2Nx2N) cu.preselection_cost = static_cast<int>(choice.cost);
 
     const Rect rect = pu.in_cu();
-    inter_analysis_predict_pu(context, trial.prediction().at(rect.x, rect.y), pu.in_picture(),
-                              choice.unit.motion);
+    const Yuv to = trial.prediction().at(rect.x, rect.y);
+    if (!take_over_prediction(*context.coding, cu, rect, choice.unit.motion, to)) {
+      inter_analysis_predict_pu(context, to, pu.in_picture(), choice.unit.motion);
+    }
   }
   return vectors;
 }

@@ -62,6 +62,9 @@ struct CuRecord {
 
   std::array<Mv, 2> seed{};  // per list: a start of the motion search, handed down by the parent
   int preselection_cost = kMaxDistortion;  // of the 2Nx2N PU's merge or motion search
+  // Whether the CU now at `at` has been analysed whole, so that its best candidate is its own
+  // while its sub-CUs are analysed.
+  bool analysed_whole = false;
 
   // The contexts before the CU while it is analysed, and those after it once it is decided.
   CabacCoder estimator;
