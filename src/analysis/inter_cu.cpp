@@ -4,6 +4,7 @@
 #include "analysis/inter_pu.h"
 #include "analysis/motion_compensation.h"
 #include "kernels/block_copy.h"
+#include "kernels/distortion.h"
 #include "transform/cu_residual.h"
 
 namespace rizid {
@@ -19,10 +20,15 @@ SearchSeeds inter_analysis_setup_motion_search(InterAnalysisContext& context, co
 
 // A prediction depends only on where the block lies and on its motion. The CUs that contain this
 // one and were analysed whole keep their best candidates, predictions included, while it is
-// analysed; where a PU of one of them covers `pu` (in the CU) with the same motion, its samples are
-// copied rather than interpolated again. Returns whether they were.
-bool take_over_prediction(CtuCodingContext& coding, const CuRecord& cu, const Rect& pu,
-                          const Motion& motion, const Yuv& to) {
+// analysed. This finds the innermost of them whose PU over `pu` (in the CU) has the same motion,
+// and where `pu` lies in it.
+struct EnclosingPu {
+  CuRecord* cu = nullptr;  // none
+  Position at;
+};
+
+EnclosingPu find_enclosing_pu(CtuCodingContext& coding, const CuRecord& cu, const Rect& pu,
+                              const Motion& motion) {
   for (int depth = cu.depth - 1; depth >= 0; --depth) {
     CuRecord& outer = coding.cu_records[depth];
     if (!outer.analysed_whole || outer.best().decision.intra) continue;
@@ -33,16 +39,67 @@ bool take_over_prediction(CtuCodingContext& coding, const CuRecord& cu, const Re
       const bool covers =
           covering.contains(at) && covering.contains(at + Position{pu.width - 1, pu.height - 1});
       if (!covers) continue;
-      if (decision.pus[i].motion != motion) break;
-      const Yuv from = outer.best().prediction().at(at.x, at.y);
-      for (const Component c : kComponents) {
-        const int shift = subsampling(c);
-        copy_block_wxh(to[c], from[c], pu.width >> shift, pu.height >> shift);
-      }
-      return true;
+      if (decision.pus[i].motion == motion) return {&outer, at};
+      break;
     }
   }
-  return false;
+  return {};
+}
+
+// Copies the prediction of `pu` from an enclosing CU where one has it. Returns whether one had.
+bool take_over_prediction(CtuCodingContext& coding, const CuRecord& cu, const Rect& pu,
+                          const Motion& motion, const Yuv& to) {
+  const EnclosingPu enclosing = find_enclosing_pu(coding, cu, pu, motion);
+  if (!enclosing.cu) return false;
+  const Yuv from = enclosing.cu->best().prediction().at(enclosing.at.x, enclosing.at.y);
+  for (const Component c : kComponents) {
+    const int shift = subsampling(c);
+    copy_block_wxh(to[c], from[c], pu.width >> shift, pu.height >> shift);
+  }
+  return true;
+}
+
+// The index in z-order of the block of `size` at `at`: the inverse of z_order_position.
+constexpr int z_order_index(Position at, int size) {
+  const int x = at.x / size, y = at.y / size;
+  return (x & 1) | (y & 1) << 1 | (x & 2) << 1 | (y & 2) << 2;
+}
+
+// A TU's levels, reconstruction and squared error follow from its source, its prediction, its size
+// and the QP, which all CUs of a CTU share; and fast mode codes the residual of every inter
+// candidate with the exact transforms. So where the CU's 2Nx2N prediction is that of an enclosing
+// CU whose TUs have the same size, its TUs are that CU's TUs over the same samples, and they are
+// copied rather than coded again. Returns whether they were.
+bool take_over_residual(CtuCodingContext& coding, const CuRecord& cu, CuCandidate& candidate) {
+  CuDecision& decision = candidate.decision;
+  const EnclosingPu enclosing =
+      find_enclosing_pu(coding, cu, {0, 0, cu.size(), cu.size()}, decision.pus[0].motion);
+  if (!enclosing.cu) return false;
+  CuCandidate& from = enclosing.cu->best();
+  const int log2_max_tu = coding.params->config.sizes.log2_max_tu;
+  const TuTiling tiling = decision.tiling(log2_max_tu);
+  if (from.decision.tiling(log2_max_tu).log2_luma != tiling.log2_luma) return false;
+
+  const Yuv reconstruction = from.reconstruction().at(enclosing.at.x, enclosing.at.y);
+  const Levels levels = from.levels().at(enclosing.at.x, enclosing.at.y);
+  for (const Component c : kComponents) {
+    const int shift = subsampling(c);
+    const int size = cu.size() >> shift, tu_size = 1 << tiling.log2_size(c);
+    const Position offset = {enclosing.at.x >> shift, enclosing.at.y >> shift};
+    copy_block_wxh(candidate.reconstruction()[c], reconstruction[c], size, size);
+    uint16_t cbf = 0;
+    for (int i = 0; i < tiling.count(c); ++i) {
+      const Position tu = z_order_position(i, tu_size);
+      if (!from.decision.cbf(c, z_order_index(offset + tu, tu_size))) continue;
+      cbf |= 1 << i;
+      copy_levels(candidate.levels()[c].at(tu.x, tu.y), levels[c].at(tu.x, tu.y), tu_size);
+    }
+    decision.tu_cbf[c] = cbf;
+    candidate.distortion[c] = ssd_wxh(cu.source[c], candidate.reconstruction()[c], size, size);
+  }
+  candidate.exact = from.exact;
+  decision.skip = !decision.root_cbf() && decision.pus[0].merge;
+  return true;
 }
 
 // Decides and predicts the PUs of `mode` in the CU's trial candidate; returns their vectors.
@@ -114,7 +171,9 @@ double analyze_inter_cu(InterAnalysisContext& context, CuRecord& cu) {
 double analyze_inter_cu_fast(InterAnalysisContext& context, CuRecord& cu) {
   predict_part_mode(context, cu, PartMode::k2Nx2N, inter_analysis_setup_motion_search(context, cu));
   cu.accept_trial();
-  return analyze_cu_rd_cost(*context.coding, cu, cu.best());
+  CtuCodingContext& coding = *context.coding;
+  if (take_over_residual(coding, cu, cu.best())) return score_candidate(coding, cu, cu.best());
+  return analyze_cu_rd_cost(coding, cu, cu.best());
 }
 
 }  // namespace rizid
