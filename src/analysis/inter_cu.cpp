@@ -65,12 +65,13 @@ constexpr int z_order_index(Position at, int size) {
   return (x & 1) | (y & 1) << 1 | (x & 2) << 1 | (y & 2) << 2;
 }
 
-// A TU's levels, reconstruction and squared error follow from its source, its prediction, its size
-// and the QP, which all CUs of a CTU share; and fast mode codes the residual of every inter
-// candidate with the exact transforms. So where the CU's 2Nx2N prediction is that of an enclosing
-// CU whose TUs have the same size, its TUs are that CU's TUs over the same samples, and they are
-// copied rather than coded again. Returns whether they were.
-bool take_over_residual(CtuCodingContext& coding, const CuRecord& cu, CuCandidate& candidate) {
+// A TU's levels, reconstruction and squared error follow from its source, its prediction, its size,
+// the QP, which all CUs of a CTU share, and the transforms that coded it. So where the CU's 2Nx2N
+// prediction is that of an enclosing CU whose TUs have the same size and were coded with the same
+// transforms as the CU's are to be (`fast_transforms`), its TUs are that CU's TUs over the same
+// samples, and they are copied rather than coded again. Returns whether they were.
+bool take_over_residual(CtuCodingContext& coding, const CuRecord& cu, CuCandidate& candidate,
+                        bool fast_transforms) {
   CuDecision& decision = candidate.decision;
   const EnclosingPu enclosing =
       find_enclosing_pu(coding, cu, {0, 0, cu.size(), cu.size()}, decision.pus[0].motion);
@@ -78,7 +79,10 @@ bool take_over_residual(CtuCodingContext& coding, const CuRecord& cu, CuCandidat
   CuCandidate& from = enclosing.cu->best();
   const int log2_max_tu = coding.params->config.sizes.log2_max_tu;
   const TuTiling tiling = decision.tiling(log2_max_tu);
-  if (from.decision.tiling(log2_max_tu).log2_luma != tiling.log2_luma) return false;
+  if (from.decision.tiling(log2_max_tu).log2_luma != tiling.log2_luma ||
+      from.fast_transforms != fast_transforms) {
+    return false;
+  }
 
   const Yuv reconstruction = from.reconstruction().at(enclosing.at.x, enclosing.at.y);
   const Levels levels = from.levels().at(enclosing.at.x, enclosing.at.y);
@@ -98,6 +102,7 @@ bool take_over_residual(CtuCodingContext& coding, const CuRecord& cu, CuCandidat
     candidate.distortion[c] = ssd_wxh(cu.source[c], candidate.reconstruction()[c], size, size);
   }
   candidate.exact = from.exact;
+  candidate.fast_transforms = fast_transforms;
   decision.skip = !decision.root_cbf() && decision.pus[0].merge;
   return true;
 }
@@ -140,7 +145,9 @@ double analyze_inter_cu(InterAnalysisContext& context, CuRecord& cu) {
   double best_cost = kMaxCost;
   const auto try_mode = [&](PartMode mode) {
     const SearchSeeds vectors = predict_part_mode(context, cu, mode, seeds);
-    transform_quant_cu_fast(coding, cu.source, cu.trial());
+    if (mode != PartMode::k2Nx2N || !take_over_residual(coding, cu, cu.trial(), true)) {
+      transform_quant_cu_fast(coding, cu.source, cu.trial());
+    }
     const double cost = score_candidate(coding, cu, cu.trial(), best_cost);
     if (cost >= best_cost) return;
     best_cost = cost;
@@ -172,7 +179,9 @@ double analyze_inter_cu_fast(InterAnalysisContext& context, CuRecord& cu) {
   predict_part_mode(context, cu, PartMode::k2Nx2N, inter_analysis_setup_motion_search(context, cu));
   cu.accept_trial();
   CtuCodingContext& coding = *context.coding;
-  if (take_over_residual(coding, cu, cu.best())) return score_candidate(coding, cu, cu.best());
+  if (take_over_residual(coding, cu, cu.best(), false)) {
+    return score_candidate(coding, cu, cu.best());
+  }
   return analyze_cu_rd_cost(coding, cu, cu.best());
 }
 

@@ -35,6 +35,8 @@ struct CuCandidate {
   std::array<uint32_t, 3> distortion{};  // the squared error of each plane
   CabacCoder estimator;                  // after the candidate's syntax
   bool exact = true;  // the fast transforms, if used, gave what the exact ones would
+  // Whether the residual as it stands was coded with the fast transforms, not the exact ones.
+  bool fast_transforms = false;
 
   Yuv prediction() { return Yuv::packed(prediction_, size(), size()); }
   Yuv reconstruction() { return Yuv::packed(reconstruction_, size(), size()); }

@@ -34,8 +34,10 @@ void code_plane(CtuCodingContext& context, const ConstYuv& source, CuCandidate& 
 }
 
 template <TuDriver kLumaDriver, TuDriver kChromaDriver>
-void code_inter_cu(CtuCodingContext& context, const ConstYuv& source, CuCandidate& candidate) {
+void code_inter_cu(CtuCodingContext& context, const ConstYuv& source, CuCandidate& candidate,
+                   bool fast_transforms) {
   candidate.exact = true;
+  candidate.fast_transforms = fast_transforms;
   code_plane<kLumaDriver>(context, source, candidate, kLuma);
   code_plane<kChromaDriver>(context, source, candidate, kCb);
   code_plane<kChromaDriver>(context, source, candidate, kCr);
@@ -50,7 +52,7 @@ void code_inter_cu(CtuCodingContext& context, const ConstYuv& source, CuCandidat
 void transform_quant_cu(CtuCodingContext& context, const ConstYuv& source, CuCandidate& candidate) {
   if (!candidate.decision.intra) {
     code_inter_cu<transform_quant_tu_luma_inter, transform_quant_tu_chroma_inter>(context, source,
-                                                                                  candidate);
+                                                                                  candidate, false);
   } else if (!has_split_intra_chroma(candidate.decision)) {
     code_plane<transform_quant_tu_chroma_intra>(context, source, candidate, kCb);
     code_plane<transform_quant_tu_chroma_intra>(context, source, candidate, kCr);
@@ -60,7 +62,7 @@ void transform_quant_cu(CtuCodingContext& context, const ConstYuv& source, CuCan
 void transform_quant_cu_fast(CtuCodingContext& context, const ConstYuv& source,
                              CuCandidate& candidate) {
   code_inter_cu<transform_quant_tu_luma_inter_fast, transform_quant_tu_chroma_inter_fast>(
-      context, source, candidate);
+      context, source, candidate, true);
 }
 
 void copy_levels(Plane16 to, ConstPlane16 from, int size) {
