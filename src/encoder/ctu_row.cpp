@@ -111,11 +111,7 @@ void slice_encoder_sao_ctu_row(SliceEncoder& encoder, int row) {
   }
   sao_decide_ctu_row(frame, sao_row_statistics(encoder, row), encoder.rows[row].estimator,
                      handed_over, row, handover_column(params));
-  if (!frame.frame->is_referenced()) return;
-
-  const int size = encoder.params.ctu_size();
-  copy_plane_rows(frame.final_picture, frame.deblocked, frame.picture->width, row * size, size);
-  sao_filter_ctu_row(frame, row);
+  if (frame.frame->is_referenced()) sao_filter_ctu_row(frame, row);
 }
 
 }  // namespace
@@ -170,8 +166,16 @@ void slice_encoder_analyze_ctu_row(SliceEncoder& encoder, RowWorkspace& workspac
 void slice_encoder_finish_ctu_row(SliceEncoder& encoder, RowWorkspace& workspace, int row) {
   FrameContext& frame = encoder.frame;
   const bool sao = frame.slice.flags.sao();
-  // Rows pass the wait one at a time, so what needs nothing from the rows above is done before it.
-  if (sao) sao_collect_ctu_row_stats(frame, row, sao_row_statistics(encoder, row));
+  // Rows pass the wait one at a time, so what needs nothing from the rows above is done before it:
+  // the statistics, and the deblocked lines that SAO will filter in the final picture, where
+  // nothing else writes the row's lines.
+  if (sao) {
+    sao_collect_ctu_row_stats(frame, row, sao_row_statistics(encoder, row));
+    if (frame.frame->is_referenced()) {
+      const int size = encoder.params.ctu_size();
+      copy_plane_rows(frame.final_picture, frame.deblocked, frame.picture->width, row * size, size);
+    }
+  }
   encoder.filtered_rows.wait_until(row);
   if (sao) slice_encoder_sao_ctu_row(encoder, row);
   encoder.filtered_rows.publish(row + 1);
