@@ -213,16 +213,16 @@ bool tally_flat_strip(std::array<SaoTally, kSaoBands>& bands, ConstPlane source,
   return true;
 }
 
-// Adds the strip's samples to the four tallies whose keys are `wanted`. An error needs nine bits,
-// so errors are summed in bytes as what the strip gains when its members take the source's values.
-// Large errors are rare, so the strip's total and the bits that differ are found only here.
+// Adds the samples of `lines` to the four tallies whose keys are `wanted`. An error needs nine
+// bits, so errors are summed in bytes as what the strip gains when its members take the source's
+// values. Large errors are rare, so the strip's total and the bits that differ are found only here.
 template <class Keys>
-void tally_lines_apart(SaoTally* tallies, const StripLines& lines,
+void tally_lines_apart(SaoTally* tallies, std::span<const StripLine> lines,
                        const std::array<__m128i, kSaoOffsets>& wanted, Keys keys_of) {
   std::array<__m128i, kSaoOffsets> counts{};  // a byte for each column, enough for a CTU's lines
   std::array<__m128i, kSaoOffsets> corrected_totals{};
   __m128i total = _mm_setzero_si128();
-  for (const StripLine& line : lines.filled()) {
+  for (const StripLine& line : lines) {
     const __m128i keys = keys_of(line);
     const __m128i originals = _mm_add_epi8(line.samples, line.errors);
     const __m128i wrong_bits = _mm_xor_si128(line.samples, originals);  // that differ from them
@@ -243,12 +243,11 @@ void tally_lines_apart(SaoTally* tallies, const StripLines& lines,
 // As tally_lines_apart, for errors small enough that those of `kLines` lines add up in a signed
 // byte. The bytes are summed once the lines are done, offset by 128 to be summed as unsigned ones.
 template <int kLines, class Keys>
-void tally_lines_together(SaoTally* tallies, const StripLines& lines,
+void tally_lines_together(SaoTally* tallies, std::span<const StripLine> lines,
                           const std::array<__m128i, kSaoOffsets>& wanted, Keys keys_of) {
   const __m128i bias = _mm_set1_epi8(-128);
   std::array<__m128i, kSaoOffsets> counts{};
   std::array<__m128i, kSaoOffsets> totals{};
-  const std::span<const StripLine> filled = lines.filled();
   const auto add_group = [&](const StripLine* group, size_t size) {
     std::array<__m128i, kSaoOffsets> errors{};
     // Unrolled over a whole group, as GCC does when its size is a constant, the masks of all its
@@ -267,19 +266,19 @@ void tally_lines_together(SaoTally* tallies, const StripLines& lines,
     }
   };
   size_t first = 0;
-  for (; first + kLines <= filled.size(); first += kLines) add_group(&filled[first], kLines);
-  if (first < filled.size()) add_group(&filled[first], filled.size() - first);
-  const int groups = static_cast<int>((filled.size() + kLines - 1) / kLines);
+  for (; first + kLines <= lines.size(); first += kLines) add_group(&lines[first], kLines);
+  if (first < lines.size()) add_group(&lines[first], lines.size() - first);
+  const int groups = static_cast<int>((lines.size() + kLines - 1) / kLines);
   for (int i = 0; i < kSaoOffsets; ++i) {
     tallies[i].count += static_cast<int>(sum_halves(sum_bytes(counts[i])));
     tallies[i].sum += static_cast<int>(sum_halves(totals[i])) - groups * SaoStrip::kWidth * 128;
   }
 }
 
+// `error` bounds the size of the lines' errors.
 template <class Keys>
-void tally_lines(SaoTally* tallies, const StripLines& lines,
+void tally_lines(SaoTally* tallies, std::span<const StripLine> lines, int error,
                  const std::array<__m128i, kSaoOffsets>& wanted, Keys keys_of) {
-  const int error = lines.largest_error;
   if (error <= 127 / 16) return tally_lines_together<16>(tallies, lines, wanted, keys_of);
   if (error <= 127 / 8) return tally_lines_together<8>(tallies, lines, wanted, keys_of);
   if (error <= 127 / 4) return tally_lines_together<4>(tallies, lines, wanted, keys_of);
@@ -287,14 +286,19 @@ void tally_lines(SaoTally* tallies, const StripLines& lines,
   tally_lines_apart(tallies, lines, wanted, keys_of);
 }
 
-// Whether some sample of the strip has a key of the class. Flat content often has none, and then
-// the tallies stay as they are.
-bool has_edges(const StripLines& lines, int eo_class) {
-  const std::span<const StripLine> filled = lines.filled();
-  return std::any_of(filled.begin(), filled.end(), [=](const StripLine& line) {
+// The lines of the strip from the first to the last with a key of the class, or none. The lines
+// around them have key 0 throughout, which no offset has, so they would add nothing. Flat content
+// often has no such key, or has it only in some lines, as text between empty ones.
+std::span<const StripLine> lines_with_edges(const StripLines& lines, int eo_class) {
+  const auto has_edge = [=](const StripLine& line) {
     const __m128i none = _mm_cmpeq_epi8(line.edge_keys[eo_class], _mm_setzero_si128());
     return _mm_movemask_epi8(none) != 0xFFFF;
-  });
+  };
+  const std::span<const StripLine> filled = lines.filled();
+  const auto first = std::find_if(filled.begin(), filled.end(), has_edge);
+  if (first == filled.end()) return {};
+  const auto last = std::find_if(filled.rbegin(), filled.rend(), has_edge);
+  return {first, last.base()};
 }
 
 void tally_edges(SaoStatistics& statistics, const StripLines& lines) {
@@ -303,8 +307,9 @@ void tally_edges(SaoStatistics& statistics, const StripLines& lines) {
     wanted[i] = _mm_set1_epi8(static_cast<char>(EdgeClassifier::key_of_offset(i)));
   }
   for (int eo_class = 0; eo_class < kSaoEdgeClasses; ++eo_class) {
-    if (!has_edges(lines, eo_class)) continue;
-    tally_lines(statistics.edges[eo_class].data(), lines, wanted,
+    const std::span<const StripLine> edged = lines_with_edges(lines, eo_class);
+    if (edged.empty()) continue;
+    tally_lines(statistics.edges[eo_class].data(), edged, lines.largest_error, wanted,
                 [=](const StripLine& line) { return line.edge_keys[eo_class]; });
   }
 }
@@ -319,7 +324,8 @@ void tally_bands(std::array<SaoTally, kSaoBands>& bands, const StripLines& lines
 
   const int span = round_up(highest - lowest + 1, kSaoOffsets);
   for (int band = std::min(lowest, kSaoBands - span); band <= highest; band += kSaoOffsets) {
-    tally_lines(&bands[band], lines, strip.wanted_keys(BandClassifier{band}),
+    tally_lines(&bands[band], lines.filled(), lines.largest_error,
+                strip.wanted_keys(BandClassifier{band}),
                 [](const StripLine& line) { return BandClassifier::keys(line.samples); });
   }
 }
