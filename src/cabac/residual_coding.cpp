@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "cabac/bins.h"
@@ -14,7 +15,9 @@ namespace rizid {
 namespace {
 
 constexpr int kMaxGreater1Flags = 8;  // in a sub-block
-constexpr int kMaxRiceParameter = 4;
+
+// By Rice parameter, the magnitude above which a level raises it by one. 4 is the largest.
+constexpr int kRiceRaisedAbove[] = {3, 6, 12, 24, std::numeric_limits<int>::max()};
 
 // last_sig_coeff_x_prefix and last_sig_coeff_y_prefix, by coordinate.
 constexpr uint8_t kLastPrefix[kMaxTuSize] = {0, 1, 2, 3, 4, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7,
@@ -174,21 +177,31 @@ class ResidualCoder {
     previous_had_greater1_ = greater1 != 0;
 
     const LevelMask has_greater2_flag = first_of(greater1);
-    LevelMask has_remaining = greater1 | unflagged;
+    LevelMask flagged_remaining = greater1;
     if (has_greater2_flag) {
       const LevelMask exactly_two = has_greater2_flag & ~block.greater_than(2);
       bins_.decision(kCtxGreater2Flag + context_set, !exactly_two);
-      has_remaining ^= exactly_two;
+      flagged_remaining ^= exactly_two;
     }
     code_signs(block, significant);
 
-    for (int rice = 0; has_remaining; has_remaining &= has_remaining - 1) {
-      const int n = std::countr_zero(has_remaining);
-      const int magnitude = std::abs(block[n]);
-      const int base_level = 1 + (greater1 >> n & 1) + (has_greater2_flag >> n & 1);
-      bins_.bypass(coeff_abs_level_remaining(magnitude - base_level, rice));
-      rice += (magnitude > 3 << rice) & (rice < kMaxRiceParameter);
+    // The levels with a greater1 flag come first in coding order, and then those without, whose
+    // base level is 1.
+    int rice = 0;
+    for (; flagged_remaining; flagged_remaining &= flagged_remaining - 1) {
+      const int n = std::countr_zero(flagged_remaining);
+      code_remaining_level(block[n], 2 + (has_greater2_flag >> n & 1), rice);
     }
+    for (LevelMask rest = unflagged; rest; rest &= rest - 1) {
+      code_remaining_level(block[std::countr_zero(rest)], 1, rice);
+    }
+  }
+
+  // coeff_abs_level_remaining, and the Rice parameter for the next level.
+  void code_remaining_level(int level, int base_level, int& rice) {
+    const int magnitude = std::abs(level);
+    bins_.bypass(coeff_abs_level_remaining(magnitude - base_level, rice));
+    rice += magnitude > kRiceRaisedAbove[rice];
   }
 
   // Returns the levels that come too late to have a flag.
