@@ -59,9 +59,8 @@ struct BinWriter {
   void decision(int context, bool bin) const { cabac_encode_decision(coder, context, bin); }
   void bypass(BinString string) const { cabac_encode_bypass(coder, string); }
 
-  // `count` decisions, the nth in context `contexts[n]` with bin n of `bins`. kPaired says that
-  // neighbouring bins often share a context, which only the counter makes use of.
-  template <bool kPaired>
+  // `count` decisions, the nth in context `contexts[n]` with bin n of `bins`, where neighbouring
+  // bins often share a context, which only the counter makes use of.
   void decisions(const uint8_t* contexts, unsigned bins, int count) const {
     for (int n = 0; n < count; ++n) decision(contexts[n], bins >> n & 1);
   }
@@ -80,9 +79,8 @@ struct BinCounter {
   void bypass(BinString string) const { coder.bits_q15 += string.length * kOneBitQ15; }
 
   // As BinWriter::decisions. Runs of bins in one context are common, and its state stays in a
-  // register for the run rather than go to memory and straight back for every bin. With kPaired,
-  // two bins of a run are taken in one step where they can be.
-  template <bool kPaired>
+  // register for the run rather than go to memory and straight back for every bin. Two bins of a
+  // run are taken in one step where they can be.
   void decisions(const uint8_t* contexts, unsigned bins, int count) const {
     if (count <= 0) return;
     uint32_t bits = 0;
@@ -94,7 +92,7 @@ struct BinCounter {
         context = contexts[n];
         state = coder.contexts[context];
       }
-      if (kPaired && n + 1 < count && contexts[n + 1] == context) {
+      if (n + 1 < count && contexts[n + 1] == context) {
         bits += kPairTables.cost_q15[state][bins & 3];
         state = kPairTables.next[state][bins & 3];
         bins >>= 2;

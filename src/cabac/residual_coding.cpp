@@ -138,9 +138,12 @@ class ResidualCoder {
       // A flagged sub-block has a level, so the final one is inferred if no other came before it.
       const int end = flagged && significant == 1 << 15 ? 15 : 16;
       const SigContexts& contexts = kSigContexts<kLog2Size, kChroma>[scan_][i == 0][neighbours];
-      // Neighbouring levels of a 4x4 TU seldom share a context; those of larger TUs mostly do.
-      bins_.template decisions<(kLog2Size > 2)>(contexts.data() + begin, significant >> begin,
-                                                end - begin);
+      if constexpr (kLog2Size == 2) {
+        // Neighbouring levels of a 4x4 TU seldom share a context, so they are taken one by one.
+        for (int n = begin; n < end; ++n) bins_.decision(contexts[n], significant >> n & 1);
+      } else {
+        bins_.decisions(contexts.data() + begin, significant >> begin, end - begin);
+      }
       if (significant) code_levels(block, significant, i == 0);
     }
   }

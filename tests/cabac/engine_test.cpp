@@ -115,7 +115,7 @@ TEST(BinCounter, RunsOfDecisionsCountAsSingleBins) {
     const int count = static_cast<int>(random() % 17);
 
     for (int n = 0; n < count; ++n) BinCounter{single}.decision(contexts[n], bins >> n & 1);
-    BinCounter{paired}.decisions<true>(contexts.data(), bins, count);
+    BinCounter{paired}.decisions(contexts.data(), bins, count);
     ASSERT_EQ(paired.bits_q15, single.bits_q15) << "round " << round;
     ASSERT_EQ(paired.contexts, single.contexts) << "round " << round;
   }
