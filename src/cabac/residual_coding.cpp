@@ -16,6 +16,10 @@ namespace {
 
 constexpr int kMaxGreater1Flags = 8;  // in a sub-block
 
+// greater1Ctx after a greater1 flag, by greater1Ctx and the flag: it counts up from 1 to 3 until a
+// flag is 1, and then stays 0.
+constexpr uint8_t kNextGreater1Ctx[4][2] = {{0, 0}, {2, 0}, {3, 0}, {3, 0}};
+
 // By Rice parameter, the magnitude above which a level raises it by one. 4 is the largest.
 constexpr int kRiceRaisedAbove[] = {3, 6, 12, 24, std::numeric_limits<int>::max()};
 
@@ -210,11 +214,12 @@ class ResidualCoder {
   // Returns the levels that come too late to have a flag.
   LevelMask code_greater1_flags(LevelMask levels, LevelMask above_one, int context_set) {
     const int count = std::min(level_count(levels), kMaxGreater1Flags);
+    const int first_context = kCtxGreater1Flag + 4 * context_set;
+    int greater1_ctx = 1;
     for (int i = 0; i < count; ++i, levels &= levels - 1) {
-      const LevelMask level = first_of(levels);
-      const bool after_greater1 = above_one & (level - 1);
-      const int greater1_ctx = std::min(i + 1, 3) * !after_greater1;
-      bins_.decision(kCtxGreater1Flag + 4 * context_set + greater1_ctx, above_one & level);
+      const bool greater1 = above_one & first_of(levels);
+      bins_.decision(first_context + greater1_ctx, greater1);
+      greater1_ctx = kNextGreater1Ctx[greater1_ctx][greater1];
     }
     return levels;
   }
