@@ -314,6 +314,25 @@ void tally_edges(SaoStatistics& statistics, const StripLines& lines) {
   }
 }
 
+// The lines of the strip from the first to the last with a sample in the four bands from `band` on,
+// or none. The lines around them add nothing to those bands.
+std::span<const StripLine> lines_in_bands(const StripLines& lines, const SaoStrip& strip,
+                                          int band) {
+  const __m128i lowest = _mm_set1_epi8(static_cast<char>(band << kSaoBandShift));
+  const __m128i highest =
+      _mm_set1_epi8(static_cast<char>(((band + kSaoOffsets) << kSaoBandShift) - 1));
+  const auto in_bands = [&](const StripLine& line) {
+    const __m128i clamped = _mm_max_epu8(_mm_min_epu8(line.samples, highest), lowest);
+    const __m128i within = _mm_and_si128(_mm_cmpeq_epi8(clamped, line.samples), strip.inside);
+    return _mm_movemask_epi8(within) != 0;
+  };
+  const std::span<const StripLine> filled = lines.filled();
+  const auto first = std::find_if(filled.begin(), filled.end(), in_bands);
+  if (first == filled.end()) return {};
+  const auto last = std::find_if(filled.rbegin(), filled.rend(), in_bands);
+  return {first, last.base()};
+}
+
 // Bands are tallied four at a time. Samples that lie close together seldom span many, so only the
 // range that occurs is visited.
 void tally_bands(std::array<SaoTally, kSaoBands>& bands, const StripLines& lines,
@@ -324,8 +343,11 @@ void tally_bands(std::array<SaoTally, kSaoBands>& bands, const StripLines& lines
 
   const int span = round_up(highest - lowest + 1, kSaoOffsets);
   for (int band = std::min(lowest, kSaoBands - span); band <= highest; band += kSaoOffsets) {
-    tally_lines(&bands[band], lines.filled(), lines.largest_error,
-                strip.wanted_keys(BandClassifier{band}),
+    // Where the samples span more than four bands, some lines may have none in these four.
+    const std::span<const StripLine> banded =
+        span > kSaoOffsets ? lines_in_bands(lines, strip, band) : lines.filled();
+    if (banded.empty()) continue;
+    tally_lines(&bands[band], banded, lines.largest_error, strip.wanted_keys(BandClassifier{band}),
                 [](const StripLine& line) { return BandClassifier::keys(line.samples); });
   }
 }
