@@ -59,9 +59,9 @@ struct BinWriter {
   void decision(int context, bool bin) const { cabac_encode_decision(coder, context, bin); }
   void bypass(BinString string) const { cabac_encode_bypass(coder, string); }
 
-  // `count` decisions, the nth in context `contexts[n]` with bin n of `bins`, where neighbouring
-  // bins often share a context, which only the counter makes use of.
-  void decisions(const uint8_t* contexts, unsigned bins, int count) const {
+  // `count` decisions, the nth in context `contexts[n]` with bin n of `bins`. Bit n of `joined`
+  // says that bin n + 1 has the context of bin n, which only the counter makes use of.
+  void decisions(const uint8_t* contexts, unsigned /*joined*/, unsigned bins, int count) const {
     for (int n = 0; n < count; ++n) decision(contexts[n], bins >> n & 1);
   }
 };
@@ -81,18 +81,14 @@ struct BinCounter {
   // As BinWriter::decisions. Runs of bins in one context are common, and its state stays in a
   // register for the run rather than go to memory and straight back for every bin. Two bins of a
   // run are taken in one step where they can be.
-  void decisions(const uint8_t* contexts, unsigned bins, int count) const {
+  void decisions(const uint8_t* contexts, unsigned joined, unsigned bins, int count) const {
     if (count <= 0) return;
+    joined &= (1u << (count - 1)) - 1;  // the last bin has no next one to take with it
     uint32_t bits = 0;
     int context = contexts[0];
     uint32_t state = coder.contexts[context];
-    for (int n = 0; n < count;) {
-      if (contexts[n] != context) {
-        coder.contexts[context] = static_cast<uint16_t>(state);
-        context = contexts[n];
-        state = coder.contexts[context];
-      }
-      if (n + 1 < count && contexts[n + 1] == context) {
+    for (int n = 0;;) {
+      if (joined >> n & 1) {
         bits += kPairTables.cost_q15[state][bins & 3];
         state = kPairTables.next[state][bins & 3];
         bins >>= 2;
@@ -102,6 +98,12 @@ struct BinCounter {
         state = kStateTables.next[state][bins & 1];
         bins >>= 1;
         n += 1;
+      }
+      if (n >= count) break;
+      if (!(joined >> (n - 1) & 1)) {
+        coder.contexts[context] = static_cast<uint16_t>(state);
+        context = contexts[n];
+        state = coder.contexts[context];
       }
     }
     coder.contexts[context] = static_cast<uint16_t>(state);

@@ -48,20 +48,28 @@ constexpr int sig_coeff_ctx_inc(int log2_size, bool chroma, Scan scan, bool firs
   return nearness + by_size + (first_sub_block ? 0 : 3);
 }
 
-// The contexts of a sub-block's sig_coeff_flags in coding order, by scan, first sub-block or not,
-// and coded neighbours.
-using SigContexts = std::array<uint8_t, 16>;
+// The contexts of a sub-block's sig_coeff_flags in coding order, and which flags share the next
+// one's context.
+struct SigContexts {
+  std::array<uint8_t, 16> contexts;
+  uint16_t joined;  // bit n: flag n + 1 has flag n's context
+};
+
+// By scan, first sub-block or not, and coded neighbours.
 template <int kLog2Size, bool kChroma>
 constexpr auto kSigContexts = [] {
   std::array<std::array<std::array<SigContexts, 4>, 2>, 3> contexts{};
   for (const Scan scan : kScans) {
     for (const bool first : {false, true}) {
       for (int neighbours = 0; neighbours < 4; ++neighbours) {
+        SigContexts& sig = contexts[scan][first][neighbours];
+        sig.joined = 0;
         for (int n = 0; n < 16; ++n) {
           const Position at = kScanOrders<4, 4>[scan].position(15 - n);
-          contexts[scan][first][neighbours][n] =
+          sig.contexts[n] =
               static_cast<uint8_t>(kCtxSigCoeffFlag + sig_coeff_ctx_inc(kLog2Size, kChroma, scan,
                                                                         first, neighbours, at));
+          if (n > 0 && sig.contexts[n] == sig.contexts[n - 1]) sig.joined |= 1 << (n - 1);
         }
       }
     }
@@ -141,12 +149,13 @@ class ResidualCoder {
       }
       // A flagged sub-block has a level, so the final one is inferred if no other came before it.
       const int end = flagged && significant == 1 << 15 ? 15 : 16;
-      const SigContexts& contexts = kSigContexts<kLog2Size, kChroma>[scan_][i == 0][neighbours];
+      const SigContexts& sig = kSigContexts<kLog2Size, kChroma>[scan_][i == 0][neighbours];
       if constexpr (kLog2Size == 2) {
         // Neighbouring levels of a 4x4 TU seldom share a context, so they are taken one by one.
-        for (int n = begin; n < end; ++n) bins_.decision(contexts[n], significant >> n & 1);
+        for (int n = begin; n < end; ++n) bins_.decision(sig.contexts[n], significant >> n & 1);
       } else {
-        bins_.decisions(contexts.data() + begin, significant >> begin, end - begin);
+        bins_.decisions(sig.contexts.data() + begin, sig.joined >> begin, significant >> begin,
+                        end - begin);
       }
       if (significant) code_levels(block, significant, i == 0);
     }

@@ -114,8 +114,13 @@ TEST(BinCounter, RunsOfDecisionsCountAsSingleBins) {
     const unsigned bins = random();
     const int count = static_cast<int>(random() % 17);
 
+    unsigned joined = 0;
+    for (int n = 0; n + 1 < std::ssize(contexts); ++n) {
+      joined |= unsigned{contexts[n + 1] == contexts[n]} << n;
+    }
+
     for (int n = 0; n < count; ++n) BinCounter{single}.decision(contexts[n], bins >> n & 1);
-    BinCounter{paired}.decisions(contexts.data(), bins, count);
+    BinCounter{paired}.decisions(contexts.data(), joined, bins, count);
     ASSERT_EQ(paired.bits_q15, single.bits_q15) << "round " << round;
     ASSERT_EQ(paired.contexts, single.contexts) << "round " << round;
   }
