@@ -177,40 +177,69 @@ void classify_strip(StripLines& lines, ConstPlane source, ConstPlane deblocked,
   }
 }
 
-// Where everything that a strip's classification would read has one value, every edge key is 0,
-// which no offset has, and every sample lies in one band. Flat areas make up much of screen
-// content, and such a strip needs only that band's tally, which this adds. Returns false, having
-// added nothing, where the strip is not flat.
-//
+// Whether all that classification reads of line y holds `value`.
+bool holds_only(ConstPlane deblocked, const SaoStrip& strip, const StripReach& reach, int y,
+                __m128i value) {
+  const uint8_t* const samples = &deblocked(strip.x, y);
+  __m128i same = _mm_cmpeq_epi8(load16(samples), value);
+  if (reach.left) same = _mm_and_si128(same, _mm_cmpeq_epi8(load16(samples - 1), value));
+  if (reach.right) same = _mm_and_si128(same, _mm_cmpeq_epi8(load16(samples + 1), value));
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+// The lines at either end of a strip whose classification would read nothing but one value: every
+// edge key of theirs is 0, which no offset has, and all their samples lie in that value's band.
+// Flat areas make up much of screen content, whole strips of it or the lines around text, and such
+// lines need only that band's tally. The lines from `top_end` to `bottom_begin` are the others;
+// there are none where the strip is flat throughout.
+struct FlatEnds {
+  int top_end, bottom_begin;
+  uint8_t top_value, bottom_value;
+};
+
 // The lines are asked for ahead as classification asks for them, or a run of flat strips would
 // leave the next CTU's lines to be fetched when they are read. While the check runs, the strip's
 // own source lines are asked for too: flat or not, the strip reads them next.
-bool tally_flat_strip(std::array<SaoTally, kSaoBands>& bands, ConstPlane source,
-                      ConstPlane deblocked, const SaoStrip& strip, const StripReach& reach) {
-  const uint8_t value = deblocked(strip.x, strip.top);
-  const __m128i all = _mm_set1_epi8(static_cast<char>(value));
-  for (int y = reach.first_line; y < reach.end_line; ++y) {
-    const uint8_t* const samples = &deblocked(strip.x, y);
-    prefetch(samples, kPrefetchDistance);
-    prefetch(&source(strip.x, y), 0);
-    __m128i same = _mm_cmpeq_epi8(load16(samples), all);
-    if (reach.left) same = _mm_and_si128(same, _mm_cmpeq_epi8(load16(samples - 1), all));
-    if (reach.right) same = _mm_and_si128(same, _mm_cmpeq_epi8(load16(samples + 1), all));
-    if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+FlatEnds find_flat_ends(ConstPlane source, ConstPlane deblocked, const SaoStrip& strip,
+                        const StripReach& reach) {
+  const uint8_t top_value = deblocked(strip.x, reach.first_line);
+  int differs = reach.first_line;  // the first line read that does not hold only top_value
+  for (const __m128i all = _mm_set1_epi8(static_cast<char>(top_value)); differs < reach.end_line;
+       ++differs) {
+    prefetch(&deblocked(strip.x, differs), kPrefetchDistance);
+    prefetch(&source(strip.x, differs), 0);
+    if (!holds_only(deblocked, strip, reach, differs, all)) break;
   }
+  if (differs == reach.end_line) return {strip.bottom, strip.bottom, top_value, top_value};
+
+  // From the bottom up, the last line read that does not hold only bottom_value, or `differs`.
+  const uint8_t bottom_value = deblocked(strip.x, reach.end_line - 1);
+  int last_differing = reach.end_line - 1;
+  const __m128i all = _mm_set1_epi8(static_cast<char>(bottom_value));
+  while (last_differing > differs && holds_only(deblocked, strip, reach, last_differing, all)) {
+    --last_differing;
+  }
+  // A line at either end counts as flat where the lines on both sides of it do too.
+  return {std::max(strip.top, differs - 1), std::min(strip.bottom, last_differing + 2), top_value,
+          bottom_value};
+}
+
+// Adds lines [first, end) of the strip, which hold only `value`, to that value's band.
+void tally_flat_lines(std::array<SaoTally, kSaoBands>& bands, ConstPlane source,
+                      const SaoStrip& strip, int first, int end, uint8_t value) {
+  if (first >= end) return;
   __m128i total = _mm_setzero_si128();
-  for (int y = strip.top; y < strip.bottom; ++y) {
+  for (int y = first; y < end; ++y) {
     prefetch(&source(strip.x, y), kPrefetchDistance);
     const __m128i originals = _mm_and_si128(load16(&source(strip.x, y)), strip.inside);
     total = _mm_add_epi32(total, sum_bytes(originals));
   }
   const int lanes =
       static_cast<int>(sum_halves(sum_bytes(_mm_and_si128(strip.inside, _mm_set1_epi8(1)))));
-  const int count = lanes * (strip.bottom - strip.top);
+  const int count = lanes * (end - first);
   SaoTally& band = bands[value >> kSaoBandShift];
   band.count += count;
   band.sum += static_cast<int>(sum_halves(total)) - count * value;
-  return true;
 }
 
 // Adds the samples of `lines` to the four tallies whose keys are `wanted`. An error needs nine
@@ -363,11 +392,18 @@ SaoStatistics sao_collect_stats(const FrameContext& frame, Component component, 
   SaoStatistics statistics;
   StripLines lines;
   for_each_strip(block.area(), [&](const SaoStrip& strip) {
-    const StripReach reach(strip, inner);
-    if (tally_flat_strip(statistics.bands, source, deblocked, strip, reach)) return;
-    classify_strip(lines, source, deblocked, strip, inner, reach);
+    const FlatEnds flat = find_flat_ends(source, deblocked, strip, StripReach(strip, inner));
+    tally_flat_lines(statistics.bands, source, strip, strip.top, flat.top_end, flat.top_value);
+    tally_flat_lines(statistics.bands, source, strip, flat.bottom_begin, strip.bottom,
+                     flat.bottom_value);
+    if (flat.top_end == flat.bottom_begin) return;
+
+    // The lines between are classified as if they made up the strip: a line's keys depend only on
+    // its neighbours.
+    const SaoStrip rest{strip.x, flat.top_end, flat.bottom_begin, strip.inside};
+    classify_strip(lines, source, deblocked, rest, inner, StripReach(rest, inner));
     tally_edges(statistics, lines);
-    tally_bands(statistics.bands, lines, strip);
+    tally_bands(statistics.bands, lines, rest);
   });
   return statistics;
 }
