@@ -315,19 +315,24 @@ void tally_lines(SaoTally* tallies, std::span<const StripLine> lines, int error,
   tally_lines_apart(tallies, lines, wanted, keys_of);
 }
 
-// The lines of the strip from the first to the last with a key of the class, or none. The lines
-// around them have key 0 throughout, which no offset has, so they would add nothing. Flat content
-// often has no such key, or has it only in some lines, as text between empty ones.
+// The lines of the strip from the first to the last of which `adds` holds, or none.
+template <class Adds>
+std::span<const StripLine> lines_between(const StripLines& lines, Adds adds) {
+  const std::span<const StripLine> filled = lines.filled();
+  const auto first = std::find_if(filled.begin(), filled.end(), adds);
+  if (first == filled.end()) return {};
+  const auto last = std::find_if(filled.rbegin(), filled.rend(), adds);
+  return {first, last.base()};
+}
+
+// The lines from the first to the last with a key of the class. The lines around them have key 0
+// throughout, which no offset has, so they would add nothing. Flat content often has no such key,
+// or has it only in some lines, as text between empty ones.
 std::span<const StripLine> lines_with_edges(const StripLines& lines, int eo_class) {
-  const auto has_edge = [=](const StripLine& line) {
+  return lines_between(lines, [=](const StripLine& line) {
     const __m128i none = _mm_cmpeq_epi8(line.edge_keys[eo_class], _mm_setzero_si128());
     return _mm_movemask_epi8(none) != 0xFFFF;
-  };
-  const std::span<const StripLine> filled = lines.filled();
-  const auto first = std::find_if(filled.begin(), filled.end(), has_edge);
-  if (first == filled.end()) return {};
-  const auto last = std::find_if(filled.rbegin(), filled.rend(), has_edge);
-  return {first, last.base()};
+  });
 }
 
 void tally_edges(SaoStatistics& statistics, const StripLines& lines) {
@@ -343,23 +348,18 @@ void tally_edges(SaoStatistics& statistics, const StripLines& lines) {
   }
 }
 
-// The lines of the strip from the first to the last with a sample in the four bands from `band` on,
-// or none. The lines around them add nothing to those bands.
+// The lines from the first to the last with a sample in the four bands from `band` on. The lines
+// around them add nothing to those bands.
 std::span<const StripLine> lines_in_bands(const StripLines& lines, const SaoStrip& strip,
                                           int band) {
   const __m128i lowest = _mm_set1_epi8(static_cast<char>(band << kSaoBandShift));
   const __m128i highest =
       _mm_set1_epi8(static_cast<char>(((band + kSaoOffsets) << kSaoBandShift) - 1));
-  const auto in_bands = [&](const StripLine& line) {
+  return lines_between(lines, [=, &strip](const StripLine& line) {
     const __m128i clamped = _mm_max_epu8(_mm_min_epu8(line.samples, highest), lowest);
     const __m128i within = _mm_and_si128(_mm_cmpeq_epi8(clamped, line.samples), strip.inside);
     return _mm_movemask_epi8(within) != 0;
-  };
-  const std::span<const StripLine> filled = lines.filled();
-  const auto first = std::find_if(filled.begin(), filled.end(), in_bands);
-  if (first == filled.end()) return {};
-  const auto last = std::find_if(filled.rbegin(), filled.rend(), in_bands);
-  return {first, last.base()};
+  });
 }
 
 // Bands are tallied four at a time. Samples that lie close together seldom span many, so only the
