@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "kernels/distortion.h"
@@ -22,6 +23,7 @@ class SatdMemo {
   // Forgets everything, for the CTU at `origin`. Fast mode never fills the memo, nor do I slices.
   void start_ctu(Position origin) {
     origin_ = origin;
+    sources_ready_ = 0;
     if (motion_count_ == 0) return;
     motion_count_ = 0;
     slots_.fill(0);
@@ -100,25 +102,37 @@ class SatdMemo {
     const uint64_t covered = cell_bits(cols, rows) << first;
     const uint64_t missing = covered & ~cells->measured;
     cells->measured |= covered;
-    if (missing == covered) {
-      return satd_by_8x8(source, predict(), block.width, block.height, satds, kCols);
-    }
     if (missing == 0) return sum_of_cells(satds, cols, rows);  // the common case, kept plain
 
-    ConstPlane prediction{};
+    const SatdSource8x8* const sources = prepare_sources(source, first, missing);
+    const ConstPlane prediction = predict();
+    if (missing == covered) {
+      return satd_by_8x8(sources, kCols, prediction, block.width, block.height, satds, kCols);
+    }
     uint32_t total = 0;
     for (int row = 0; row < rows; ++row) {
       for (int col = 0; col < cols; ++col) {
         uint32_t& value = satds[row * kCols + col];
         if (missing >> (first + row * kCols + col) & 1) {
-          if (!prediction.data) prediction = predict();
-          const int x = kCell * col, y = kCell * row;
-          value = satd_8x8(source.at(x, y), prediction.at(x, y));
+          value = sources[row * kCols + col].satd(prediction.at(kCell * col, kCell * row));
         }
         total += value;
       }
     }
     return total;
+  }
+
+  // Works out the source's part of the cells in `wanted` that lack it, where `source` holds the
+  // samples from cell `first` on; returns that of cell `first`.
+  const SatdSource8x8* prepare_sources(ConstPlane source, int first, uint64_t wanted) {
+    for (uint64_t lacking = wanted & ~sources_ready_; lacking != 0; lacking &= lacking - 1) {
+      const int cell = std::countr_zero(lacking);
+      const int x = kCell * (cell % kCols - first % kCols),
+                y = kCell * (cell / kCols - first / kCols);
+      sources_[cell] = SatdSource8x8(source.at(x, y));
+    }
+    sources_ready_ |= wanted;
+    return &sources_[first];
   }
 
   static uint32_t sum_of_cells(const uint32_t* satds, int cols, int rows) {
@@ -144,6 +158,9 @@ class SatdMemo {
   }
 
   Position origin_;
+  // The source is the same for every motion, so its part of a cell's SATD is found once.
+  uint64_t sources_ready_ = 0;  // a bit for each cell
+  std::array<SatdSource8x8, kCols * kCols> sources_;
   int motion_count_ = 0;
   std::array<uint16_t, 1 << kSlotBits> slots_{};  // 0 for none, or 1 + the motion's entry
   std::array<Key, kMotions> keys_;

@@ -127,22 +127,60 @@ inline __m128i satd_lanes_4x4(ConstPlane a, ConstPlane b) {
   return _mm_srli_epi32(_mm_add_epi16(last_stage(p), last_stage(q)), 16);
 }
 
-inline __m128i satd_lanes_8x8(ConstPlane a, ConstPlane b) {
-  // Interleaving the upper and lower transforms puts the two column pairs of a row into
-  // neighbouring 32-bit lanes, where one shuffle can part them.
-  const auto rows = [](ConstPlane block, int y) {
-    return _mm_unpacklo_epi16(load8(block.row(y)), load8(block.row(y + 4)));
-  };
+// Interleaving the upper and lower transforms puts the two column pairs of a row into
+// neighbouring 32-bit lanes, where one shuffle can part them.
+inline __m128i rows_8x8(ConstPlane block, int y) {
+  return _mm_unpacklo_epi16(load8(block.row(y)), load8(block.row(y + 4)));
+}
+
+// What the steps before the last leave of an 8x8 block: the larger magnitudes of p and q, lane by
+// lane, add up to its SATD.
+struct Stages8x8 {
   std::array<__m128i, 4> p, q;
-  for (int y = 0; y < 4; ++y) {
-    difference_column_pairs(rows(a, y), rows(b, y), p[y], q[y]);
-    separate_lanes32(p[y], q[y]);
-  }
-  hadamard4(p);
-  hadamard4(q);
+};
+
+inline void finish_stages(Stages8x8& stages) {
+  for (int y = 0; y < 4; ++y) separate_lanes32(stages.p[y], stages.q[y]);
+  hadamard4(stages.p);
+  hadamard4(stages.q);
+}
+
+inline __m128i last_stage_lanes(const Stages8x8& stages) {
   __m128i sum = _mm_setzero_si128();
-  for (int y = 0; y < 4; ++y) sum = _mm_add_epi16(sum, larger_magnitude(p[y], q[y]));
+  for (int y = 0; y < 4; ++y) sum = _mm_add_epi16(sum, larger_magnitude(stages.p[y], stages.q[y]));
   return _mm_madd_epi16(sum, splat16(1));
+}
+
+inline __m128i satd_lanes_8x8(ConstPlane a, ConstPlane b) {
+  Stages8x8 stages;
+  for (int y = 0; y < 4; ++y) {
+    difference_column_pairs(rows_8x8(a, y), rows_8x8(b, y), stages.p[y], stages.q[y]);
+  }
+  finish_stages(stages);
+  return last_stage_lanes(stages);
+}
+
+// The same steps for one block alone.
+inline Stages8x8 stages_of_block(ConstPlane block) {
+  Stages8x8 stages;
+  for (int y = 0; y < 4; ++y) {
+    const __m128i samples = rows_8x8(block, y);
+    stages.p[y] = even_columns(samples);
+    stages.q[y] = odd_columns(samples);
+    butterfly(stages.p[y], stages.q[y]);
+  }
+  finish_stages(stages);
+  return stages;
+}
+
+// As satd_lanes_8x8, with what stages_of_block leaves of `a` stored at `a_lanes`, p before q.
+inline __m128i satd_lanes_8x8_against(const int16_t* a_lanes, ConstPlane b) {
+  Stages8x8 stages = stages_of_block(b);
+  for (int y = 0; y < 4; ++y) {
+    stages.p[y] = _mm_sub_epi16(load_aligned(a_lanes + 8 * y), stages.p[y]);
+    stages.q[y] = _mm_sub_epi16(load_aligned(a_lanes + 8 * (4 + y)), stages.q[y]);
+  }
+  return last_stage_lanes(stages);
 }
 
 // Of a block whose sides are multiples of kStep.
@@ -188,12 +226,25 @@ uint32_t satd_8x8(ConstPlane a, ConstPlane b) { return sum_lanes32(satd_lanes_8x
 uint32_t satd_16x16(ConstPlane a, ConstPlane b) { return satd_in_steps<8>(a, b, 16, 16); }
 uint32_t satd_32x32(ConstPlane a, ConstPlane b) { return satd_in_steps<8>(a, b, 32, 32); }
 
-uint32_t satd_by_8x8(ConstPlane a, ConstPlane b, int w, int h, uint32_t* blocks, int stride) {
+SatdSource8x8::SatdSource8x8(ConstPlane block) {
+  const Stages8x8 stages = stages_of_block(block);
+  for (int y = 0; y < 4; ++y) {
+    store16(&lanes_[8 * y], stages.p[y]);
+    store16(&lanes_[8 * (4 + y)], stages.q[y]);
+  }
+}
+
+uint32_t SatdSource8x8::satd(ConstPlane other) const {
+  return sum_lanes32(satd_lanes_8x8_against(lanes_.data(), other));
+}
+
+uint32_t satd_by_8x8(const SatdSource8x8* a, int a_stride, ConstPlane b, int w, int h,
+                     uint32_t* blocks, int stride) {
   assert(w >= 0 && h >= 0 && (w | h) % 8 == 0);
   uint32_t total = 0;
-  for (int y = 0; y < h; y += 8, blocks += stride) {
+  for (int y = 0; y < h; y += 8, a += a_stride, blocks += stride) {
     for (int x = 0; x < w; x += 8) {
-      const uint32_t satd = sum_lanes32(satd_lanes_8x8(a.at(x, y), b.at(x, y)));
+      const uint32_t satd = sum_lanes32(satd_lanes_8x8_against(a[x / 8].lanes_.data(), b.at(x, y)));
       blocks[x / 8] = satd;
       total += satd;
     }

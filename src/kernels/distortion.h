@@ -35,9 +35,29 @@ uint32_t satd_4x4(ConstPlane a, ConstPlane b);
 uint32_t satd_8x8(ConstPlane a, ConstPlane b);
 uint32_t satd_16x16(ConstPlane a, ConstPlane b);
 uint32_t satd_32x32(ConstPlane a, ConstPlane b);
-// For w and h that are multiples of 8: also leaves the SATD of each 8x8 block in `blocks`, row
-// after row, with `stride` between the rows. They add up to the SATD of the whole.
-uint32_t satd_by_8x8(ConstPlane a, ConstPlane b, int w, int h, uint32_t* blocks, int stride);
+
+// An 8x8 block's part of its SATD against other blocks, for measuring it against many. Up to the
+// last, the steps of the transform are linear, and none comes near saturating on 8-bit samples, so
+// what they make of a difference is the difference of what they make of its two blocks.
+class SatdSource8x8 {
+ public:
+  SatdSource8x8() = default;
+  explicit SatdSource8x8(ConstPlane block);
+
+  // satd_8x8 of the block and `other`.
+  uint32_t satd(ConstPlane other) const;
+
+ private:
+  friend uint32_t satd_by_8x8(const SatdSource8x8*, int, ConstPlane, int, int, uint32_t*, int);
+
+  alignas(16) std::array<int16_t, 64> lanes_;
+};
+
+// For w and h that are multiples of 8: the SATD of a, whose 8x8 blocks have their parts in `a`,
+// `a_stride` to a row of them, and b. Also leaves the SATD of each 8x8 block in `blocks`, row after
+// row, with `stride` between the rows. They add up to the SATD of the whole.
+uint32_t satd_by_8x8(const SatdSource8x8* a, int a_stride, ConstPlane b, int w, int h,
+                     uint32_t* blocks, int stride);
 
 // Sum of squared differences
 

@@ -100,6 +100,11 @@ TEST(SatdMemo, KeepsMotionsApartAndForgetsAtTheNextCtu) {
 
   fixture.memo.start_ctu(MemoFixture::kCtu);
   EXPECT_TRUE(predicts(Motion::uni(1, mv)));
+
+  // The same cells of the next CTU hold other source samples.
+  const Rect next = {block.x + 64, block.y, block.width, block.height};
+  fixture.memo.start_ctu({MemoFixture::kCtu.x + 64, MemoFixture::kCtu.y});
+  EXPECT_EQ(fixture.measure(next, Motion::uni(1, mv)).first, fixture.expected(next, mv));
 }
 
 TEST(SatdMemo, MeasuresAnewOnceFull) {

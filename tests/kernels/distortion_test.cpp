@@ -84,9 +84,21 @@ TEST(Distortion, SatdMatchesScalarForm) {
       EXPECT_EQ(kernel(a, b), expected);
     }
     if ((w | h) % 8 != 0) return;
+    // The source's part of each 8x8 block, measured against b block by block and all at once.
+    constexpr int kSourceStride = 8;
+    std::vector<SatdSource8x8> sources(kSourceStride * 8);
+    for (int y = 0; y < h / 8; ++y) {
+      for (int x = 0; x < w / 8; ++x) {
+        const SatdSource8x8 source(a.at(8 * x, 8 * y));
+        EXPECT_EQ(source.satd(b.at(8 * x, 8 * y)),
+                  satd_8x8(a.at(8 * x, 8 * y), b.at(8 * x, 8 * y)));
+        sources[y * kSourceStride + x] = source;
+      }
+    }
     constexpr int kStride = 9;  // a column to spare, which must stay as it is
     std::vector<uint32_t> blocks(kStride * 8, 7);
-    EXPECT_EQ(satd_by_8x8(a, b, w, h, blocks.data(), kStride), expected);
+    EXPECT_EQ(satd_by_8x8(sources.data(), kSourceStride, b, w, h, blocks.data(), kStride),
+              expected);
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 9; ++x) {
         const bool inside = x < w / 8 && y < h / 8;
