@@ -173,12 +173,13 @@ inline Stages8x8 stages_of_block(ConstPlane block) {
   return stages;
 }
 
-// As satd_lanes_8x8, with what stages_of_block leaves of `a` stored at `a_lanes`, p before q.
+// As satd_lanes_8x8, with what stages_of_block leaves of `a` stored at `a_lanes`, p before q. The
+// last stage takes magnitudes, so b - a serves as well as a - b.
 inline __m128i satd_lanes_8x8_against(const int16_t* a_lanes, ConstPlane b) {
   Stages8x8 stages = stages_of_block(b);
   for (int y = 0; y < 4; ++y) {
-    stages.p[y] = _mm_sub_epi16(load_aligned(a_lanes + 8 * y), stages.p[y]);
-    stages.q[y] = _mm_sub_epi16(load_aligned(a_lanes + 8 * (4 + y)), stages.q[y]);
+    stages.p[y] = _mm_sub_epi16(stages.p[y], load_aligned(a_lanes + 8 * y));
+    stages.q[y] = _mm_sub_epi16(stages.q[y], load_aligned(a_lanes + 8 * (4 + y)));
   }
   return last_stage_lanes(stages);
 }
@@ -243,9 +244,9 @@ uint32_t satd_by_8x8(const SatdSource8x8* a, int a_stride, ConstPlane b, int w, 
   assert(w >= 0 && h >= 0 && (w | h) % 8 == 0);
   uint32_t total = 0;
   for (int y = 0; y < h; y += 8, a += a_stride, blocks += stride) {
-    for (int x = 0; x < w; x += 8) {
-      const uint32_t satd = sum_lanes32(satd_lanes_8x8_against(a[x / 8].lanes_.data(), b.at(x, y)));
-      blocks[x / 8] = satd;
+    for (int i = 0; i < w / 8; ++i) {
+      const uint32_t satd = sum_lanes32(satd_lanes_8x8_against(a[i].lanes_.data(), b.at(8 * i, y)));
+      blocks[i] = satd;
       total += satd;
     }
   }
