@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "analysis/intra_reference.h"
 #include "kernels/distortion.h"
@@ -62,7 +63,8 @@ inline void measure_tilted_satds(IntraReference& reference, ConstPlane source, R
 }
 
 // SAD does not change when both blocks are transposed. The horizontal angles are therefore measured
-// as vertical ones against the transposed source, which saves transposing each prediction.
+// as vertical ones against the transposed source, which saves transposing each prediction. From
+// 16x16 up, a SAD above ranking.limit(mode) may come as any value above it.
 template <int kSize, class Ranking>
 class SadMeasure {
  public:
@@ -75,7 +77,8 @@ class SadMeasure {
   // All but the fractional angles.
   void coarse_modes() {
     const auto measure = [this](int mode, ConstPlane prediction) {
-      ranking_.add(mode, sad_of_rows<kSize>(source_, [=](int y) { return prediction.row(y); }));
+      const auto rows = [=](int y) { return prediction.row(y); };
+      ranking_.add(mode, sad_of_rows<kSize>(source_, rows, limit(mode)));
     };
     predict_untilted_modes<kSize>(reference_, measure);
 
@@ -108,7 +111,8 @@ class SadMeasure {
       if constexpr (uses_filtered_reference(kModes[0], kSize)) {
         extend_main_side(top, left, kSize, -kTilt);
         extend_main_side(left, top, kSize, -kTilt);
-        const auto from_top = vertical.measure(kTilt), from_left = horizontal.measure(kTilt);
+        const auto from_top = vertical.measure(kTilt, limits(kModes[0], kModes[2]));
+        const auto from_left = horizontal.measure(kTilt, limits(kModes[1], kModes[3]));
         ranking_.add(kModes[0], from_top.positive);
         ranking_.add(kModes[1], from_left.positive);
         ranking_.add(kModes[2], from_top.negative);
@@ -121,6 +125,14 @@ class SadMeasure {
   }
 
  private:
+  // Small blocks are measured whole: a step of eight rows takes in all of them.
+  uint32_t limit(int mode) const {
+    return kSize >= 16 ? ranking_.limit(mode) : std::numeric_limits<uint32_t>::max();
+  }
+  typename AngularSad<kSize>::Sads limits(int positive, int negative) const {
+    return {limit(positive), limit(negative)};
+  }
+
   template <int kMode>
   void single_angle() {
     ReferenceSides& sides = luma_sides(reference_, kSize, kMode);

@@ -1,6 +1,8 @@
 #include "analysis/intra_mode_ranking.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <limits>
 
 #include "analysis/intra_mode_measure.h"
@@ -57,10 +59,23 @@ class SatdRanking {
   std::array<Score, kSize <= 8 ? 1 : 3> best_;  // ascending
 };
 
+// A SAD matters only if it may be the best, or if it is that of a most probable mode, the best of
+// which is shortlisted too. Nor does one above `ceiling`: the shortlist is empty unless the best
+// lies within it.
 template <int kSize>
 class SadRanking {
  public:
-  SadRanking() { scores_.fill(kUnmeasured); }
+  SadRanking(const MostProbableModes& mpms, uint32_t ceiling) : mpms_(mpms), ceiling_(ceiling) {
+    scores_.fill(kUnmeasured);
+    for (const int mode : mpms) most_probable_ |= uint64_t{1} << mode;
+  }
+
+  // Above which the SAD of `mode` changes nothing. One above it may be added as any value above
+  // it: that never makes a mode the best unless it also lies above the ceiling.
+  uint32_t limit(int mode) const {
+    if (most_probable_ >> mode & 1) return kUnmeasured;
+    return std::min(ceiling_, distortion_of(best_));
+  }
 
   void add(int mode, uint32_t sad) {
     constexpr auto kPrecedence = kSize <= 8 ? two_pass_precedence : exhaustive_precedence;
@@ -70,15 +85,19 @@ class SadRanking {
 
   Score best() const { return best_; }
 
-  ModeShortlist shortlist(const MostProbableModes& mpms) const {
+  ModeShortlist shortlist() const {
     ModeShortlist modes;
+    if (distortion_of(best_) > ceiling_) return modes;
     modes.add(mode_of(best_));
-    const Score best_mpm = std::min({scores_[mpms[0]], scores_[mpms[1]], scores_[mpms[2]]});
+    const Score best_mpm = std::min({scores_[mpms_[0]], scores_[mpms_[1]], scores_[mpms_[2]]});
     if (best_mpm != kUnmeasured) modes.add(mode_of(best_mpm));
     return modes;
   }
 
  private:
+  MostProbableModes mpms_;
+  uint64_t most_probable_ = 0;  // a bit for each of mpms_
+  uint32_t ceiling_;
   std::array<Score, kIntraModeCount> scores_;
   Score best_ = kUnmeasured;
 };
@@ -92,10 +111,12 @@ ModeShortlist rank_by_satd(IntraReference& reference, ConstPlane source,
   return ranking.shortlist(mpms);
 }
 
+// The intra modes of a 32x32 block are tried only if one of them predicts it at most as far from
+// the source as inter prediction does.
 template <int kSize>
 ModeShortlist rank_by_sad(IntraReference& reference, ConstPlane source,
                           const MostProbableModes& mpms, int inter_cost) {
-  SadRanking<kSize> ranking;
+  SadRanking<kSize> ranking(mpms, kSize == 32 ? static_cast<uint32_t>(inter_cost) : kUnmeasured);
   SadMeasure<kSize, SadRanking<kSize>> measure(reference, source, ranking);
   measure.coarse_modes();
   if constexpr (kSize >= 16) {
@@ -103,9 +124,7 @@ ModeShortlist rank_by_sad(IntraReference& reference, ConstPlane source,
   } else if (const int coarse = mode_of(ranking.best()); coarse >= kIntraFirstAngular) {
     measure.angles_around(coarse);
   }
-
-  if (kSize == 32 && distortion_of(ranking.best()) > static_cast<uint32_t>(inter_cost)) return {};
-  return ranking.shortlist(mpms);
+  return ranking.shortlist();
 }
 
 }  // namespace

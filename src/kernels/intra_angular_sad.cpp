@@ -53,15 +53,17 @@ AngularSad<kSize>::AngularSad(const uint8_t* source, const uint8_t* main)
 }
 
 template <int kSize>
-auto AngularSad<kSize>::measure(int tilt) -> Sads {
+auto AngularSad<kSize>::measure(int tilt, Sads limits) -> Sads {
   const int deepest = -1 - projected_count(kSize, tilt);
   for (int x = 0; x > deepest; x -= 16) interpolate<kSize>(interpolated_, main_, x - 16);
 
-  const auto sad = [this](int signed_tilt) {
+  const auto sad = [this](int signed_tilt, uint32_t limit) {
     const auto& starts = kRowStarts<kSize>[kDiagonalTilt + signed_tilt];
-    return sad_of_rows<kSize>(source_, [&](int y) { return interpolated_ + starts[y]; });
+    return sad_of_rows<kSize>(
+        source_, [&](int y) { return interpolated_ + starts[y]; }, limit);
   };
-  return {sad(tilt), sad(-tilt)};  // in this order, the stores above have time to land
+  // In this order, the stores above have time to land.
+  return {sad(tilt, limits.positive), sad(-tilt, limits.negative)};
 }
 
 template class AngularSad<16>;

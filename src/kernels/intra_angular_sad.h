@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "kernels/intra_predictors.h"
 #include "records/plane.h"
@@ -27,13 +28,18 @@ class TileSadSum {
   __m128i sum_ = _mm_setzero_si128();
 };
 
-// Against rows that lie anywhere: row_at(y) is the address of row y.
+// Against rows that lie anywhere: row_at(y) is the address of row y. A SAD above `limit` may come
+// as any value above it: the rest of the rows are left out once those measured exceed it. An intra
+// prediction lies farthest from the source in the rows farthest from the references, so those
+// are measured first.
 template <int kSize, class RowAt>
-inline uint32_t sad_of_rows(const uint8_t* source, RowAt row_at) {
+inline uint32_t sad_of_rows(const uint8_t* source, RowAt row_at,
+                            uint32_t limit = std::numeric_limits<uint32_t>::max()) {
   constexpr int kRowsPerStep = std::min(kSize, 8);
   TileSadSum<kSize> sum(source);
-  for (int y = 0; y < kSize; y += kRowsPerStep) {
+  for (int y = kSize - kRowsPerStep;; y -= kRowsPerStep) {
     for_each_tile<kSize, kRowsPerStep>(y, [&](auto tile) { sum.add(tile, tile.gather(row_at)); });
+    if (y == 0 || sum.total() > limit) break;
   }
   return sum.total();
 }
@@ -59,8 +65,9 @@ class AngularSad {
   struct Sads {
     uint32_t positive, negative;
   };
-  // For the two angles of a tilt. The caller has extended `main` for the negative one.
-  Sads measure(int tilt);
+  // For the two angles of a tilt, each limited as sad_of_rows is. The caller has extended `main`
+  // for the negative one.
+  Sads measure(int tilt, Sads limits);
 
  private:
   const uint8_t* source_;

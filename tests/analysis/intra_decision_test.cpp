@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -61,11 +62,11 @@ struct Measurements {
 
   void add(int mode, uint32_t distortion) { by_mode[mode] = distortion; }
   uint32_t limit() const { return bound; }
+  uint32_t limit(int /*mode*/) const { return bound; }
 };
 
 template <int kSize>
-void expect_measures_of_the_predictions(RankedBlock block) {
-  Measurements sads, satds;
+void measure_all_sads(RankedBlock& block, Measurements& sads) {
   SadMeasure<kSize, Measurements> measure(block.reference(), block.block(), sads);
   measure.coarse_modes();
   if constexpr (kSize >= 16) {
@@ -73,6 +74,15 @@ void expect_measures_of_the_predictions(RankedBlock block) {
   } else {
     for (const int mode : {2, 10, 18, 26, 34}) measure.angles_around(mode);
   }
+}
+
+template <int kSize>
+void expect_measures_of_the_predictions(RankedBlock block) {
+  Measurements sads, satds;
+  measure_all_sads<kSize>(block, sads);
+  Measurements limited_sads;
+  limited_sads.bound = sads.by_mode.at(kIntraDc) / 2;
+  measure_all_sads<kSize>(block, limited_sads);
   measure_untilted_satds<kSize>(block.reference(), block.block(), satds);
   Measurements limited = satds;
   limited.bound = satds.by_mode.at(kIntraDc) / 2;
@@ -82,7 +92,9 @@ void expect_measures_of_the_predictions(RankedBlock block) {
   for (int mode = 0; mode < kIntraModeCount; ++mode) {
     SCOPED_TRACE(testing::Message() << "size " << kSize << ", mode " << mode);
     const uint32_t satd = block.distortion(satd_wxh, mode), above = limited.bound + 1;
-    EXPECT_EQ(sads.by_mode.at(mode), block.distortion(sad_wxh, mode));
+    const uint32_t sad = block.distortion(sad_wxh, mode), above_sads = limited_sads.bound + 1;
+    EXPECT_EQ(sads.by_mode.at(mode), sad);
+    EXPECT_EQ(std::min(limited_sads.by_mode.at(mode), above_sads), std::min(sad, above_sads));
     EXPECT_EQ(satds.by_mode.at(mode), satd);
     EXPECT_EQ(std::min(limited.by_mode.at(mode), above), std::min(satd, above));
   }
@@ -149,6 +161,28 @@ TEST(IntraRanking, OnlyFast32x32GivesUpAgainstInterPrediction) {
     block.block()(5, 5) = 100;
     EXPECT_FALSE(block.fast({0, 1, 26}, 10).empty());
     EXPECT_EQ(block.fast({0, 1, 26}, 9).empty(), size == 32);
+  }
+}
+
+// Fast ranking leaves SADs short once they can no longer matter, the sooner the lower the cost of
+// inter prediction; what it shortlists must not change.
+TEST(IntraRanking, FastShortlistDependsOnInterCostOnlyThroughTheBestSad) {
+  std::mt19937 random(7);
+  for (const int size : {16, 32}) {
+    for (int round = 0; round < 6; ++round) {
+      RankedBlock block(size, [&, level = 128]() mutable {
+        return level = std::clamp(level + int(random() % 41) - 20, 0, 255);
+      });
+      const MostProbableModes mpms = {uint8_t(random() % 35), uint8_t(random() % 35),
+                                      uint8_t(random() % 35)};
+      const std::vector<int> unlimited = block.fast(mpms);
+      const int best = static_cast<int>(block.distortion(sad_wxh, unlimited.at(0)));
+      for (const int inter_cost : {0, best / 2, best - 1, best, best + 1, 2 * best}) {
+        SCOPED_TRACE(testing::Message() << "size " << size << ", inter cost " << inter_cost);
+        const bool gives_up = size == 32 && best > inter_cost;
+        EXPECT_EQ(block.fast(mpms, inter_cost), gives_up ? std::vector<int>{} : unlimited);
+      }
+    }
   }
 }
 
