@@ -109,8 +109,8 @@ class SadMeasure {
     for_each_constant<1, kDiagonalTilt - 1>([&]<int kTilt>(Constant<kTilt>) {
       constexpr auto kModes = modes_of_tilt(kTilt);
       if constexpr (uses_filtered_reference(kModes[0], kSize)) {
-        extend_main_side(top, left, kSize, -kTilt);
-        extend_main_side(left, top, kSize, -kTilt);
+        extend_main_side<kSize, -kTilt>(top, left);
+        extend_main_side<kSize, -kTilt>(left, top);
         const auto from_top = vertical.measure(kTilt, limits(kModes[0], kModes[2]));
         const auto from_left = horizontal.measure(kTilt, limits(kModes[1], kModes[3]));
         ranking_.add(kModes[0], from_top.positive);
@@ -136,7 +136,7 @@ class SadMeasure {
   template <int kMode>
   void single_angle() {
     ReferenceSides& sides = luma_sides(reference_, kSize, kMode);
-    extend_main_side(sides.main(kMode), sides.other(kMode), kSize, signed_tilt(kMode));
+    extend_main_side<kSize, signed_tilt(kMode)>(sides.main(kMode), sides.other(kMode));
     ranking_.add(kMode,
                  angular_sad<kSize, intra_pred_angle(kMode)>(source_for(kMode), sides.main(kMode)));
   }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "records/intra_mode.h"
 
@@ -38,16 +39,37 @@ constexpr bool is_fractional_angle(int mode) { return mode > kIntraDc && mode % 
 // How many samples before the corner a negative angle reads.
 constexpr int projected_count(int size, int tilt) { return (size * kAngleOfTilt[tilt] - 1) >> 5; }
 
-// The sample of the other side that a negative angle puts `distance` places before the corner.
+// The sample of the other side that a negative angle puts `distance` places before the corner, for
+// the angle's invAngle or for its tilt.
+constexpr int projected_index_by_inverse(int inverse_angle, int distance) {
+  return ((distance * inverse_angle + 128) >> 8) - 1;
+}
 constexpr int projected_index(int tilt, int distance) {
-  return ((distance * kInverseAngleOfTilt[tilt] + 128) >> 8) - 1;
+  return projected_index_by_inverse(kInverseAngleOfTilt[tilt], distance);
 }
 
 // Extends `main` backwards as far as a block with this signed tilt reads it.
+template <int kSize, int kTilt>
+inline void extend_main_side(uint8_t* main, const uint8_t* other) {
+  if constexpr (kTilt < 0) {
+    constexpr int kCount = projected_count(kSize, -kTilt);
+    // Unrolled, so that every index is a constant.
+    [&]<int... kBefore>(std::integer_sequence<int, kBefore...>) {
+      ((main[-2 - kBefore] = other[projected_index(-kTilt, kBefore + 1)]), ...);
+    }
+    (std::make_integer_sequence<int, kCount>{});
+  }
+}
+
+// The same for a tilt known only at run time.
 inline void extend_main_side(uint8_t* main, const uint8_t* other, int size, int tilt) {
   if (tilt >= 0) return;
-  for (int distance = 1; distance <= projected_count(size, -tilt); ++distance) {
-    main[-1 - distance] = other[projected_index(-tilt, distance)];
+  // The tables are read before the loop: a store of a byte may alias them, so that each step would
+  // read them again.
+  const int count = projected_count(size, -tilt);
+  const int inverse_angle = kInverseAngleOfTilt[-tilt];
+  for (int distance = 1; distance <= count; ++distance) {
+    main[-1 - distance] = other[projected_index_by_inverse(inverse_angle, distance)];
   }
 }
 
