@@ -137,8 +137,8 @@ class SadMeasure {
   void single_angle() {
     ReferenceSides& sides = luma_sides(reference_, kSize, kMode);
     extend_main_side<kSize, signed_tilt(kMode)>(sides.main(kMode), sides.other(kMode));
-    ranking_.add(kMode,
-                 angular_sad<kSize, intra_pred_angle(kMode)>(source_for(kMode), sides.main(kMode)));
+    ranking_.add(kMode, angular_sad<kSize, intra_pred_angle(kMode)>(
+                            source_for(kMode), sides.main(kMode), limit(kMode)));
   }
 
   const uint8_t* source_for(int mode) const {

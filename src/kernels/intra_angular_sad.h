@@ -44,11 +44,15 @@ inline uint32_t sad_of_rows(const uint8_t* source, RowAt row_at,
   return sum.total();
 }
 
+// Limited as sad_of_rows is, but from the top down, eight rows at a time.
 template <int kSize, int kAngle>
-uint32_t angular_sad(const uint8_t* source, const uint8_t* main) {
+uint32_t angular_sad(const uint8_t* source, const uint8_t* main,
+                     uint32_t limit = std::numeric_limits<uint32_t>::max()) {
   TileSadSum<kSize> sum(source);
-  for (intra::AngularRows<kSize> rows(main, kAngle); !rows.done();) {
+  intra::AngularRows<kSize> rows(main, kAngle);
+  for (int y = 4;; y += 4) {
     rows.next_four([&](auto tile, __m128i prediction) { sum.add(tile, prediction); });
+    if (y == kSize || (y % 8 == 0 && sum.total() > limit)) break;
   }
   return sum.total();
 }
