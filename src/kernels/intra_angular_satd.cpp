@@ -187,7 +187,7 @@ std::array<uint32_t, 4> AngularSatd<kSize>::measure(int tilt, uint32_t limit) {
     }
     strip = _mm_add_epi16(strip, high_half(strip));
     sums = _mm_add_epi32(sums, _mm_unpacklo_epi16(strip, _mm_setzero_si128()));
-    if (kSize >= 16 && all_exceed(sums, bound)) break;
+    if (top > 0 && all_exceed(sums, bound)) break;
   }
   std::array<uint32_t, 4> satds;
   store16(satds.data(), sums);
