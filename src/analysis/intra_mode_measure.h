@@ -63,8 +63,8 @@ inline void measure_tilted_satds(IntraReference& reference, ConstPlane source, R
 }
 
 // SAD does not change when both blocks are transposed. The horizontal angles are therefore measured
-// as vertical ones against the transposed source, which saves transposing each prediction. From
-// 16x16 up, a SAD above ranking.limit(mode) may come as any value above it.
+// as vertical ones against the transposed source, which saves transposing each prediction. On
+// 32x32 blocks, a SAD above ranking.limit(mode) may come as any value above it.
 template <int kSize, class Ranking>
 class SadMeasure {
  public:
@@ -125,9 +125,9 @@ class SadMeasure {
   }
 
  private:
-  // Small blocks are measured whole: a step of eight rows takes in all of them.
+  // Only 32x32 blocks stop early (sad_of_rows).
   uint32_t limit(int mode) const {
-    return kSize >= 16 ? ranking_.limit(mode) : std::numeric_limits<uint32_t>::max();
+    return kSize == 32 ? ranking_.limit(mode) : std::numeric_limits<uint32_t>::max();
   }
   typename AngularSad<kSize>::Sads limits(int positive, int negative) const {
     return {limit(positive), limit(negative)};
@@ -137,8 +137,8 @@ class SadMeasure {
   void single_angle() {
     ReferenceSides& sides = luma_sides(reference_, kSize, kMode);
     extend_main_side<kSize, signed_tilt(kMode)>(sides.main(kMode), sides.other(kMode));
-    ranking_.add(kMode, angular_sad<kSize, intra_pred_angle(kMode)>(
-                            source_for(kMode), sides.main(kMode), limit(kMode)));
+    ranking_.add(kMode,
+                 angular_sad<kSize, intra_pred_angle(kMode)>(source_for(kMode), sides.main(kMode)));
   }
 
   const uint8_t* source_for(int mode) const {

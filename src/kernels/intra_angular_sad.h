@@ -28,31 +28,35 @@ class TileSadSum {
   __m128i sum_ = _mm_setzero_si128();
 };
 
-// Against rows that lie anywhere: row_at(y) is the address of row y. A SAD above `limit` may come
-// as any value above it: the rest of the rows are left out once those measured exceed it. An intra
-// prediction lies farthest from the source in the rows farthest from the references, so those
-// are measured first.
+// Against rows that lie anywhere: row_at(y) is the address of row y. On a 32x32 block, a SAD above
+// `limit` may come as any value above it: the rest of the rows are left out once those measured
+// exceed it. An intra prediction lies farthest from the source in the rows farthest from the
+// references, so those are measured first. Smaller blocks are measured whole, as stopping them
+// early takes longer than it saves.
 template <int kSize, class RowAt>
 inline uint32_t sad_of_rows(const uint8_t* source, RowAt row_at,
                             uint32_t limit = std::numeric_limits<uint32_t>::max()) {
   constexpr int kRowsPerStep = std::min(kSize, 8);
   TileSadSum<kSize> sum(source);
-  for (int y = kSize - kRowsPerStep;; y -= kRowsPerStep) {
+  const auto measure_step = [&](int y) {
     for_each_tile<kSize, kRowsPerStep>(y, [&](auto tile) { sum.add(tile, tile.gather(row_at)); });
-    if (y == 0 || sum.total() > limit) break;
+  };
+  if constexpr (kSize < 32) {
+    for (int y = 0; y < kSize; y += kRowsPerStep) measure_step(y);
+  } else {
+    for (int y = kSize - kRowsPerStep;; y -= kRowsPerStep) {
+      measure_step(y);
+      if (y == 0 || sum.total() > limit) break;
+    }
   }
   return sum.total();
 }
 
-// Limited as sad_of_rows is, but from the top down, eight rows at a time.
 template <int kSize, int kAngle>
-uint32_t angular_sad(const uint8_t* source, const uint8_t* main,
-                     uint32_t limit = std::numeric_limits<uint32_t>::max()) {
+uint32_t angular_sad(const uint8_t* source, const uint8_t* main) {
   TileSadSum<kSize> sum(source);
-  intra::AngularRows<kSize> rows(main, kAngle);
-  for (int y = 4;; y += 4) {
+  for (intra::AngularRows<kSize> rows(main, kAngle); !rows.done();) {
     rows.next_four([&](auto tile, __m128i prediction) { sum.add(tile, prediction); });
-    if (y == kSize || (y % 8 == 0 && sum.total() > limit)) break;
   }
   return sum.total();
 }
