@@ -1,6 +1,10 @@
 #pragma once
 
+#include <xmmintrin.h>
+
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "analysis/motion_search.h"
@@ -35,8 +39,31 @@ inline void inter_analysis_bind(InterAnalysisContext& context, CtuCodingContext&
   context.satd_memo.start_ctu({});
 }
 
+// Temporal candidates read the collocated picture's motion, one entry for each 16x16 block, from
+// lines of its map that lie far apart and were written long before. So a CTU asks ahead for the
+// entries that it and the next CTU will read, which then arrive together rather than one miss at a
+// time. (In a function of its own, which would do nothing else, GCC takes the prefetches for a
+// computation without effects and drops the call.)
 inline void inter_analysis_start_ctu(InterAnalysisContext& context, Position origin) {
   context.satd_memo.start_ctu(origin);
+
+  const FrameContext& frame = *context.frame;
+  const StorablePicture* const collocated = frame.references[0];
+  if (frame.slice.type == SliceType::kI || !frame.params.sps.sps_temporal_mvp_enabled_flag ||
+      !collocated || collocated->slice_type == SliceType::kI) {
+    return;
+  }
+  const PlaneView<Motion> map = collocated->motion();
+  const int size = frame.params.ctu_size();
+  const int first = origin.x / 4;
+  const ptrdiff_t bytes =
+      (std::min(origin.x + 2 * size, collocated->width) / 4 - first) * ptrdiff_t{sizeof(Motion)};
+  for (int y = origin.y; y < std::min(origin.y + size, collocated->height); y += 16) {
+    const auto* const line = reinterpret_cast<const char*>(&map(first, y / 4));
+    for (ptrdiff_t offset = 0; offset < bytes; offset += 64) {
+      _mm_prefetch(line + offset, _MM_HINT_T0);
+    }
+  }
 }
 
 }  // namespace rizid
