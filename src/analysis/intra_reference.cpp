@@ -44,19 +44,6 @@ void intra_analysis_smooth_reference_strong(uint8_t* to, const uint8_t* from) {
 
 }  // namespace
 
-Neighbours quadrant_neighbours(const Neighbours& parent, int parent_size, int index) {
-  const int size = parent_size / 2;
-  const bool right = index & 1;
-  const bool lower = index & 2;
-  const bool below_left = !right && (lower ? parent.below_left : parent.left);
-  const bool above_right = !(right && lower);
-  return {.left = right || parent.left,
-          .above = lower || parent.above,
-          .below_left = below_left,
-          .left_samples = std::min(parent.left_samples - lower * size, size << below_left),
-          .above_samples = std::min(parent.above_samples - right * size, size << above_right)};
-}
-
 void intra_analysis_build_reference(ReferenceSides& sides, ConstPlane block, int size,
                                     const Neighbours& neighbours, Component component) {
   uint8_t* const top = sides.top();

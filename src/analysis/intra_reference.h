@@ -44,8 +44,21 @@ constexpr bool uses_filtered_reference(int mode, int size) {
   return std::min(distance(kIntraHorizontal), distance(kIntraVertical)) > limit;
 }
 
-// The neighbours of quadrant `index` of a block: a sub-CU, or a sub-block of an NxN CU.
-Neighbours quadrant_neighbours(const Neighbours& parent, int parent_size, int index);
+// The neighbours of quadrant `index` of a block: a sub-CU, or a sub-block of an NxN CU. Inline, so
+// that the fields are written where the caller keeps them: returned in registers, the flags were
+// stored to the stack a byte at a time and loaded back as one word, which stalls.
+inline Neighbours quadrant_neighbours(const Neighbours& parent, int parent_size, int index) {
+  const int size = parent_size / 2;
+  const bool right = index & 1;
+  const bool lower = index & 2;
+  const bool below_left = !right && (lower ? parent.below_left : parent.left);
+  const bool above_right = !(right && lower);
+  return {.left = right || parent.left,
+          .above = lower || parent.above,
+          .below_left = below_left,
+          .left_samples = std::min(parent.left_samples - lower * size, size << below_left),
+          .above_samples = std::min(parent.above_samples - right * size, size << above_right)};
+}
 
 // Gathers the samples around `block`, substituting those that are unavailable. `size` counts
 // samples of the plane; `neighbours` counts luma samples.
