@@ -1,7 +1,11 @@
 #include "analysis/store_decision.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdint>
 
 #include "kernels/block_copy.h"
 #include "transform/cu_residual.h"
@@ -33,6 +37,26 @@ void store_intra_modes(const CuRecord& cu, const CuDecision& decision) {
   }
 }
 
+// Sets `count` entries to `motion`. Four entries of 12 bytes make three vectors, which take far
+// fewer stores than the entries' fields: whole CUs are filled often enough for that to show.
+void fill_motion(Motion* entries, int count, const Motion& motion) {
+  static_assert(sizeof(Motion) == 12);
+  const auto vectors = std::bit_cast<std::array<uint32_t, 2>>(motion.mv);
+  const uint32_t first = vectors[0], second = vectors[1];
+  const uint32_t third = motion.ref_idx[0] | motion.ref_idx[1] << 8;  // and the padding
+  const __m128i a = _mm_set_epi32(first, third, second, first);
+  const __m128i b = _mm_set_epi32(second, first, third, second);
+  const __m128i c = _mm_set_epi32(third, second, first, third);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    auto* const bytes = reinterpret_cast<__m128i*>(entries + i);
+    _mm_storeu_si128(bytes, a);
+    _mm_storeu_si128(bytes + 1, b);
+    _mm_storeu_si128(bytes + 2, c);
+  }
+  std::fill(entries + i, entries + count, motion);
+}
+
 // An intra CU is one PU without motion, which is what its decision holds.
 void store_motion(const CuRecord& cu, const CuDecision& decision) {
   const PartMode mode = decision.intra ? PartMode::k2Nx2N : decision.part_mode;
@@ -40,7 +64,7 @@ void store_motion(const CuRecord& cu, const CuDecision& decision) {
     const Rect pu = inter_pu_rect(mode, cu.size(), i);
     const Motion motion = decision.pus[i].motion;
     for (int y = pu.y; y < pu.y + pu.height; y += 4) {
-      std::fill_n(&cu.ctu->motion_at(cu.at + Position{pu.x, y}), pu.width / 4, motion);
+      fill_motion(&cu.ctu->motion_at(cu.at + Position{pu.x, y}), pu.width / 4, motion);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/picture_fixture.h"
+#include "analysis/store_decision.h"
 
 namespace rizid {
 namespace {
@@ -68,6 +69,45 @@ TEST(CuQuadtree, IntraWinsWhereTheReferenceIsUseless) {
   decide(fixture, cu);
   EXPECT_TRUE(cu.ctu->cus[cu.at].intra);
   EXPECT_FALSE(cu.ctu->motion_at({31, 31}).is_inter());
+}
+
+// Each unit of the CU takes the motion of its PU, whatever the PU's width in units (1 to 16), and
+// no unit around the CU changes.
+TEST(CuQuadtree, AStoredDecisionFillsTheMotionOfItsPusAndNothingElse) {
+  const Motion first = Motion::uni(0, {5, -3}), second = Motion::bi({1, 2}, {-7, 8});
+  const Motion untouched = Motion::uni(1, {99, 99});
+  constexpr PartMode kModes[] = {PartMode::k2Nx2N, PartMode::k2NxN,  PartMode::kNx2N,
+                                 PartMode::k2NxnU, PartMode::k2NxnD, PartMode::knLx2N,
+                                 PartMode::knRx2N};
+  PictureFixture fixture(SliceType::kP);
+  for (int log2_size = 3; log2_size <= 6; ++log2_size) {
+    for (const PartMode mode : kModes) {
+      if (log2_size == 3 && mode > PartMode::kNx2N) continue;  // no asymmetric 8x8 CUs
+      const int size = 1 << log2_size;
+      const Position at = {0, 64 - size};  // so that units to its right are in the CTU
+      CuRecord& cu = fixture.cu(at, log2_size);
+      for (int y = 0; y < 64; y += 4) {
+        for (int x = 0; x < 64; x += 4) cu.ctu->motion_at({x, y}) = untouched;
+      }
+      CuDecision& decision = cu.best().decision;
+      decision = {.log2_size = static_cast<uint8_t>(log2_size), .part_mode = mode};
+      decision.pus[0].motion = first;
+      decision.pus[1].motion = second;
+      store_cu_decision(fixture.workspace->coding, cu);
+
+      for (int y = 0; y < 64; y += 4) {
+        for (int x = 0; x < 64; x += 4) {
+          const Position in_cu = {x - at.x, y - at.y};
+          const bool inside = Rect{0, 0, size, size}.contains(in_cu);
+          const Motion& expected = !inside                                        ? untouched
+                                   : inter_pu_rect(mode, size, 0).contains(in_cu) ? first
+                                                                                  : second;
+          ASSERT_EQ(cu.ctu->motion_at({x, y}), expected)
+              << "size " << size << " mode " << int(mode) << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(DepthRange, FollowsTheNeighboursDepths) {
