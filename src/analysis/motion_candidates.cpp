@@ -202,12 +202,13 @@ MvPredictors inter_analysis_build_amvp_list(const FrameContext& frame,
   std::optional<Mv> b = unscaled_predictor(above, list);
   if (!a) a = std::exchange(b, scaled_predictor(above, list, *frame.picture));
 
-  MvPredictors predictors{};
-  int count = 0;
-  if (a) predictors[count++] = *a;
-  if (b && (count == 0 || *b != predictors[0])) predictors[count++] = *b;
-  if (count < 2) predictors[count] = neighbours.temporal.mv[list];  // zero if there is none
-  return predictors;
+  // Then the temporal one, zero if there is none, and zero after it. Each case is returned whole:
+  // filled at a varying index, the array went to memory in pieces and was loaded back as one word,
+  // which stalls.
+  const Mv temporal = neighbours.temporal.mv[list];
+  if (a && b && *b != *a) return {*a, *b};
+  if (a || b) return {a ? *a : *b, temporal};
+  return {temporal, Mv{}};
 }
 
 }  // namespace rizid
