@@ -66,7 +66,7 @@ IntraLumaChoice analyze_intra_luma_mode(IntraAnalysisContext& context, const CuR
     const double cost = coded.distortion + coding.lambda * bits;
     if (cost >= best.cost) continue;
 
-    best = {cost, signalled, coded, coded.exact};
+    best = {cost, signalled, coded, static_cast<bool>(coded.exact)};
     if (!first) {
       copy_block_wxh(chosen.reconstruction, tu.reconstruction, size, size);
       if (coded.cbf()) copy_levels(chosen.levels, tu.levels, size);

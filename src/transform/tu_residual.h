@@ -18,10 +18,13 @@ struct TuBlocks {
   Plane16 levels;
 };
 
+// Eight bytes, so that it is returned in one register. As two words and a flag it was returned in
+// two, and GCC built the words on the stack one at a time and loaded them back as one, which
+// stalls. 31 bits hold the magnitudes of a 32x32 TU's levels, each at most 32768.
 struct TuResult {
-  uint32_t level_sum = 0;   // of the magnitudes
-  uint32_t distortion = 0;  // the squared error of the reconstruction
-  bool exact = true;        // if set, the exact driver has the same outcome
+  uint32_t level_sum : 31 = 0;  // of the magnitudes
+  uint32_t exact : 1 = true;    // if set, the exact driver has the same outcome
+  uint32_t distortion = 0;      // the squared error of the reconstruction
 
   bool cbf() const { return level_sum != 0; }
 };
