@@ -66,7 +66,12 @@ IntraLumaChoice analyze_intra_luma_mode(IntraAnalysisContext& context, const CuR
     const double cost = coded.distortion + coding.lambda * bits;
     if (cost >= best.cost) continue;
 
-    best = {cost, signalled, coded, static_cast<bool>(coded.exact)};
+    // Field by field: built whole and copied, the choice went to the stack in pieces and was
+    // loaded back in larger ones, which stalls.
+    best.cost = cost;
+    best.mode = signalled;
+    best.coded = coded;
+    best.exact = coded.exact;
     if (!first) {
       copy_block_wxh(chosen.reconstruction, tu.reconstruction, size, size);
       if (coded.cbf()) copy_levels(chosen.levels, tu.levels, size);
