@@ -30,10 +30,11 @@ struct Motion {
   std::array<Mv, 2> mv{};
   std::array<uint8_t, 2> ref_idx{kNoReference, kNoReference};
 
+  // Made whole: set up and then changed, a motion went to memory a byte at a time and was read
+  // back in one piece, which stalls.
   static constexpr Motion uni(int list, Mv vector) {
-    Motion motion;
-    motion.use(list, vector);
-    return motion;
+    return list == 0 ? Motion{{vector, Mv{}}, {0, kNoReference}}
+                     : Motion{{Mv{}, vector}, {kNoReference, 0}};
   }
   static constexpr Motion bi(Mv mv0, Mv mv1) { return {{mv0, mv1}, {0, 0}}; }
 
