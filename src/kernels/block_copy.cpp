@@ -39,11 +39,16 @@ void fill_rows_in_steps(Plane dst, __m128i pattern, int row_bytes, int h) {
   }
 }
 
+// Widths that partitions do not produce. Apart, so that the common path saves no registers.
+[[gnu::noinline]] void copy_rows(Plane dst, ConstPlane src, int w, int h) {
+  for (int y = 0; w > 0 && y < h; ++y) std::memcpy(dst.row(y), src.row(y), w);
+}
+
 }  // namespace
 
 void copy_block_wxh(Plane dst, ConstPlane src, int w, int h) {
   if (w >= 0 && w < std::ssize(kCopies) && kCopies[w]) return kCopies[w](dst, src, h);
-  for (int y = 0; w > 0 && y < h; ++y) std::memcpy(dst.row(y), src.row(y), w);
+  copy_rows(dst, src, w, h);
 }
 
 void fill_rows(Plane dst, uint32_t pattern, int row_bytes, int h) {
