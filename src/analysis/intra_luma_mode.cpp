@@ -25,21 +25,6 @@ ModeShortlist shortlist_modes(IntraAnalysisContext& context, const CuRecord& cu,
 
 }  // namespace
 
-MostProbableModes intra_analysis_derive_mpm(const CtuRecord& ctu, Position at) {
-  const uint8_t left = ctu.intra_modes.left_of(at);
-  const uint8_t above = ctu.intra_modes.above(at);
-  if (left != above) {
-    const auto is_new = [&](int mode) { return left != mode && above != mode; };
-    const uint8_t third = is_new(kIntraPlanar) ? kIntraPlanar
-                          : is_new(kIntraDc)   ? kIntraDc
-                                               : kIntraVertical;
-    return {left, above, third};
-  }
-  if (left < kIntraFirstAngular) return {kIntraPlanar, kIntraDc, kIntraVertical};
-  return {left, static_cast<uint8_t>(2 + (left + 29) % 32),
-          static_cast<uint8_t>(2 + (left - 1) % 32)};
-}
-
 IntraLumaChoice analyze_intra_luma_mode(IntraAnalysisContext& context, const CuRecord& cu,
                                         const IntraLumaBlock& block) {
   CtuCodingContext& coding = *context.coding;
