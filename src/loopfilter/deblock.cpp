@@ -195,6 +195,31 @@ void deblock_quadtree(const DeblockContext& context, const CtuRecord* previous, 
   if (size > kLumaGrid) deblock_inside_cu<kDirection>(context, corner);
 }
 
+// A row's reconstruction was written while the row was analysed, long enough before for much of it
+// to have left the cache, and the vertical edges of a CTU read each of its lines from a cache line
+// of its own, which the processor does not foresee. So the first pass asks for a CTU's lines while
+// it filters the CTU to the left. Their second pass finds them at hand. (Not inlined, the function
+// would do nothing else, and GCC takes the prefetches for a computation without effects and drops
+// the call.)
+[[gnu::always_inline]] inline void prefetch_ctu_lines(const DeblockContext& context, int x,
+                                                      int ctu_row) {
+  const int size = 1 << context.log2_ctu;
+  const int first = std::max(context.first_line, ctu_row * size);
+  const int end = std::min({context.end_line, (ctu_row + 1) * size, context.picture.height});
+  const int width = std::min(size, context.picture.width - x);
+  const auto prefetch_lines = [](ConstPlane plane, int left, int right, int first_line,
+                                 int end_line) {
+    for (int y = first_line; y < end_line; ++y) {
+      _mm_prefetch(reinterpret_cast<const char*>(&plane(left, y)), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(&plane(right, y)), _MM_HINT_T0);
+    }
+  };
+  prefetch_lines(context.target[kLuma], x, x + width - 1, first, end);
+  for (const Component c : {kCb, kCr}) {
+    prefetch_lines(context.target[c], x / 2, (x + width) / 2 - 1, first / 2, end / 2);
+  }
+}
+
 template <EdgeDirection kDirection>
 void deblock_ctu(const DeblockContext& context, const CtuRecord& ctu, const CtuRecord* previous) {
   deblock_quadtree<kDirection>(context, previous, {&ctu, {0, 0}}, 0);
@@ -219,6 +244,7 @@ void deblock_ctu_row(const FrameContext& frame, const Yuv& target, int row) {
   for (const int ctu_row : {row - 1, row}) {
     if (ctu_row < 0) continue;
     for (int col = 0; col < cols; ++col) {
+      if (col + 1 < cols) prefetch_ctu_lines(context, (col + 1) * size, ctu_row);
       const CtuRecord* left = col > 0 ? &frame.ctu(col - 1, ctu_row) : nullptr;
       deblock_ctu<EdgeDirection::kVertical>(context, frame.ctu(col, ctu_row), left);
     }
