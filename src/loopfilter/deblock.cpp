@@ -197,10 +197,10 @@ void deblock_quadtree(const DeblockContext& context, const CtuRecord* previous, 
 
 // A row's reconstruction was written while the row was analysed, long enough before for much of it
 // to have left the cache, and the vertical edges of a CTU read each of its lines from a cache line
-// of its own, which the processor does not foresee. So the first pass asks for a CTU's lines while
-// it filters the CTU to the left. Their second pass finds them at hand. (Not inlined, the function
-// would do nothing else, and GCC takes the prefetches for a computation without effects and drops
-// the call.)
+// of its own, which the processor does not foresee. So the pass over the vertical edges asks for a
+// CTU's lines while it filters the CTU to the left, and the horizontal edges find them at hand.
+// (Inlined: in a function of its own, which would do nothing else, GCC takes the prefetches for a
+// computation without effects and drops the call.)
 [[gnu::always_inline]] inline void prefetch_ctu_lines(const DeblockContext& context, int x,
                                                       int ctu_row) {
   const int size = 1 << context.log2_ctu;
