@@ -32,8 +32,10 @@ double score_candidate(const CtuCodingContext& coding, const CuRecord& cu, CuCan
   CabacCoder& estimator = candidate.estimator;
   estimator = cu.estimator;
   estimator.analysis_flag = codes_qp;
+  const bool counted = candidate.decision.intra && candidate.luma_counted;
   estimate_coding_unit(estimator, {*coding.params, *coding.slice, *cu.ctu}, cu.at,
-                       candidate.decision, candidate.levels());
+                       candidate.decision, candidate.levels(),
+                       counted ? &candidate.luma_count : nullptr);
   return distortion + (estimator.whole_bits() - cu.estimator.whole_bits()) * coding.lambda;
 }
 

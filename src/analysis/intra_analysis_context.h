@@ -27,6 +27,10 @@ struct IntraAnalysisContext {
   std::array<ReferenceSides, 2> chroma_sides;  // Cb, Cr
   TrialTu trial;
   alignas(64) int16_t nxn_levels[TrialTu::kSamples];
+  // Counts of luma residuals: of a block's best mode and of the trial after it, which trade places
+  // when the trial wins, and of four NxN blocks.
+  std::array<LumaResidualCount, 2> mode_counts;
+  LumaResidualCount nxn_count;
 };
 
 inline void intra_analysis_bind(IntraAnalysisContext& context, CtuCodingContext& coding) {

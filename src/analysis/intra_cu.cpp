@@ -41,7 +41,9 @@ double try_nxn(IntraAnalysisContext& context, const CuRecord& cu, CuCandidate& c
     if (distortion >= cost) return cost;
   }
 
-  const int bits = estimate_intra_luma_bits(cu.estimator, modes, cbf, levels, cu.log2_size - 1);
+  LumaResidualCount& residual = context.nxn_count;
+  const int bits =
+      estimate_intra_luma_bits(cu.estimator, modes, cbf, levels, cu.log2_size - 1, &residual);
   const double nxn_cost = distortion + context.coding->lambda * bits;
   if (nxn_cost >= cost) return cost;
 
@@ -49,6 +51,9 @@ double try_nxn(IntraAnalysisContext& context, const CuRecord& cu, CuCandidate& c
   candidate.decision.luma_modes = modes;
   candidate.decision.tu_cbf[kLuma] = cbf;
   candidate.distortion[kLuma] = distortion;
+  // The four blocks' levels are final when they are counted together.
+  candidate.luma_count = residual;
+  candidate.luma_counted = true;
   copy_block_wxh(candidate.reconstruction()[kLuma], reconstruction, cu.size(), cu.size());
   copy_levels(candidate.levels()[kLuma], levels, cu.size());
   return nxn_cost;
@@ -67,7 +72,10 @@ double analyze_intra_cu(IntraAnalysisContext& context, const CuRecord& cu, CuCan
                                                          cu.log2_size,
                                                          cu.neighbours,
                                                          candidate.reconstruction()[kLuma],
-                                                         candidate.levels()[kLuma]});
+                                                         candidate.levels()[kLuma],
+                                                         &candidate.luma_count});
+  // A mode whose trial saturated is coded again exactly, and its count no longer holds.
+  candidate.luma_counted = whole.exact && whole.cost != kMaxCost;
   if (whole.cost == kMaxCost) return kMaxCost;
   decision.luma_modes[0] = whole.mode;
   decision.tu_cbf[kLuma] = whole.coded.cbf();

@@ -37,6 +37,8 @@ IntraLumaChoice analyze_intra_luma_mode(IntraAnalysisContext& context, const CuR
   const MostProbableModes mpms = intra_analysis_derive_mpm(*cu.ctu, cu.at + block.at);
 
   IntraLumaChoice best;
+  std::array<LumaResidualCount, 2>& counts = context.mode_counts;
+  int best_count = 0;
   for (const int mode : shortlist_modes(context, cu, block, mpms)) {
     // The first mode usually stays the best, so it is coded in place.
     const bool first = best.cost == kMaxCost;
@@ -47,7 +49,8 @@ IntraLumaChoice analyze_intra_luma_mode(IntraAnalysisContext& context, const CuR
 
     const IntraLumaMode signalled = IntraLumaMode::signalled(mode, mpms);
     const int bits = estimate_intra_luma_bits(cu.estimator, {&signalled, 1}, coded.cbf(), tu.levels,
-                                              block.log2_size);
+                                              block.log2_size,
+                                              block.residual ? &counts[1 - best_count] : nullptr);
     const double cost = coded.distortion + coding.lambda * bits;
     if (cost >= best.cost) continue;
 
@@ -57,12 +60,14 @@ IntraLumaChoice analyze_intra_luma_mode(IntraAnalysisContext& context, const CuR
     best.mode = signalled;
     best.coded = coded;
     best.exact = coded.exact;
+    best_count = 1 - best_count;
     if (!first) {
       copy_block_wxh(chosen.reconstruction, tu.reconstruction, size, size);
       if (coded.cbf()) copy_levels(chosen.levels, tu.levels, size);
     }
   }
 
+  if (block.residual && best.cost != kMaxCost) *block.residual = counts[best_count];
   if (!best.exact) {
     intra_analysis_predict_luma(prediction, context.reference, size, best.mode.mode);
     best.coded = transform_quant_tu_luma_intra(coding, chosen, block.log2_size);

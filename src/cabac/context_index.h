@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace rizid {
 
 // Where the contexts of each syntax element begin in CabacContexts. Within an element they follow
@@ -32,5 +34,19 @@ inline constexpr int kCtxCodedSubBlockFlag = 78;
 inline constexpr int kCtxSigCoeffFlag = 82;
 inline constexpr int kCtxGreater1Flag = 124;
 inline constexpr int kCtxGreater2Flag = 148;
+
+// The contexts of residual_coding() that luma uses; chroma's lie between them, after each span.
+struct ContextSpan {
+  int first;
+  int count;
+};
+inline constexpr std::array<ContextSpan, 6> kLumaResidualContexts = {{
+    {kCtxLastSigCoeffXPrefix, 15},
+    {kCtxLastSigCoeffYPrefix, 15},
+    {kCtxCodedSubBlockFlag, 2},
+    {kCtxSigCoeffFlag, 27},
+    {kCtxGreater1Flag, 16},
+    {kCtxGreater2Flag, 4},
+}};
 
 }  // namespace rizid

@@ -108,7 +108,7 @@ void code_prediction_unit(Bins bins, const SyntaxContext& context, const CuDecis
 
 template <class Bins>
 void code_coding_unit(Bins bins, const SyntaxContext& context, Position at, const CuDecision& cu,
-                      const ConstLevels& levels) {
+                      const ConstLevels& levels, const LumaResidualCount* luma = nullptr) {
   if (context.slice.type != SliceType::kI) {
     code_cu_skip_flag(bins, context.ctu, at, cu.skip);
     if (cu.skip) return code_merge_idx(bins, context.slice, cu.pus[0].merge_idx);
@@ -130,7 +130,7 @@ void code_coding_unit(Bins bins, const SyntaxContext& context, Position at, cons
       if (!cu.root_cbf()) return;
     }
   }
-  code_transform_tree(bins, context, cu, levels);
+  code_transform_tree(bins, context, cu, levels, luma);
 }
 
 void encode_quadtree_node(BinWriter bins, const SyntaxContext& context, Position at, int depth) {
@@ -167,31 +167,56 @@ void estimate_split_cu_flag(CabacCoder& estimator, const CtuRecord& ctu, Positio
 }
 
 void estimate_coding_unit(CabacCoder& estimator, const SyntaxContext& context, Position at,
-                          const CuDecision& cu, const ConstLevels& levels) {
-  code_coding_unit(BinCounter{estimator}, context, at, cu, levels);
+                          const CuDecision& cu, const ConstLevels& levels,
+                          const LumaResidualCount* luma) {
+  code_coding_unit(BinCounter{estimator}, context, at, cu, levels, luma);
 }
 
-int estimate_intra_luma_bits(const CabacCoder& estimator, std::span<const IntraLumaMode> modes,
-                             unsigned cbf_mask, ConstPlane16 levels, int log2_block_size) {
+namespace {
+
+// Counts the luma of estimate_intra_luma_bits in `counter`, a copy of the estimator. Returns the
+// bits of the residuals alone.
+[[gnu::always_inline]] inline uint32_t count_intra_luma(CabacCoder& counter,
+                                                        std::span<const IntraLumaMode> modes,
+                                                        unsigned cbf_mask, ConstPlane16 levels,
+                                                        int log2_block_size) {
   // Four blocks code cbf_luma in the context of a split transform tree, but are priced here in that
   // of an unsplit CU, as each of them was when its mode was ranked alone. This estimate only ranks
   // modes and weighs NxN against the unsplit CU: the chosen CU's bits are estimated exactly by
   // estimate_coding_unit.
   constexpr int kCbfContext = kCtxCbfLuma + 1;
 
-  CabacCoder copy = estimator;
-  copy.bits_q15 %= kOneBitQ15;
-  const BinCounter bins{copy};
-
+  counter.bits_q15 %= kOneBitQ15;
+  const BinCounter bins{counter};
   code_intra_luma_pred_modes(bins, modes);
+  uint32_t residual_bits = 0;
   for (int block = 0; block < std::ssize(modes); ++block) {
     const bool cbf = cbf_mask >> block & 1;
     bins.decision(kCbfContext, cbf);
     if (!cbf) continue;
     const Position at = z_order_position(block, 1 << log2_block_size);
+    const uint32_t before = counter.bits_q15;
     code_residual_coding(bins, levels.at(at.x, at.y), log2_block_size, false,
                          intra_scan(modes[block].mode, log2_block_size, false));
+    residual_bits += counter.bits_q15 - before;
   }
+  return residual_bits;
+}
+
+}  // namespace
+
+int estimate_intra_luma_bits(const CabacCoder& estimator, std::span<const IntraLumaMode> modes,
+                             unsigned cbf_mask, ConstPlane16 levels, int log2_block_size,
+                             LumaResidualCount* residual) {
+  if (residual) {
+    residual->counter = estimator;
+    residual->bits_q15 =
+        count_intra_luma(residual->counter, modes, cbf_mask, levels, log2_block_size);
+    residual->log2_block_size = log2_block_size;
+    return residual->counter.whole_bits();
+  }
+  CabacCoder copy = estimator;
+  count_intra_luma(copy, modes, cbf_mask, levels, log2_block_size);
   return copy.whole_bits();
 }
 

@@ -33,13 +33,19 @@ void estimate_split_cu_flag(CabacCoder& estimator, const CtuRecord& ctu, Positio
 
 // `cu` need not be stored in the CTU, only its left and above neighbours. `levels` starts at the
 // CU's top-left corner. Counts every bin that writing the CU would write, cu_qp_delta included
-// while the estimator's `cu_qp_delta_pending` is set.
+// while the estimator's `cu_qp_delta_pending` is set. Where `luma` is given, it stands for the
+// luma residual of the intra CU, which is then not counted again; it must have been counted from
+// `estimator` as it stands, for the levels in `levels`.
 void estimate_coding_unit(CabacCoder& estimator, const SyntaxContext& context, Position at,
-                          const CuDecision& cu, const ConstLevels& levels);
+                          const CuDecision& cu, const ConstLevels& levels,
+                          const LumaResidualCount* luma = nullptr);
 
 // The whole bits of one intra luma block, or of four in z-order: modes, cbf_luma and residuals.
-// Bit i of `cbf_mask` belongs to block i, and `levels` starts at the first block.
+// Bit i of `cbf_mask` belongs to block i, and `levels` starts at the first block. Where `residual`
+// is given, the count is made in it and its residuals' part kept, which for the blocks of a CU
+// estimate_coding_unit can take over.
 int estimate_intra_luma_bits(const CabacCoder& estimator, std::span<const IntraLumaMode> modes,
-                             unsigned cbf_mask, ConstPlane16 levels, int log2_block_size);
+                             unsigned cbf_mask, ConstPlane16 levels, int log2_block_size,
+                             LumaResidualCount* residual = nullptr);
 
 }  // namespace rizid

@@ -31,12 +31,15 @@ template <class Bins>
 class TransformTree {
  public:
   TransformTree(Bins bins, const SyntaxContext& context, const CuDecision& cu,
-                const ConstLevels& levels)
+                const ConstLevels& levels, const LumaResidualCount* luma)
       : bins_(bins),
         context_(context),
         cu_(cu),
         levels_(levels),
-        tiling_(cu.tiling(context.params.config.sizes.log2_max_tu)) {}
+        tiling_(cu.tiling(context.params.config.sizes.log2_max_tu)),
+        counted_luma_(
+            !Bins::kWrites && luma && luma->log2_block_size == tiling_.log2_luma ? luma : nullptr) {
+  }
 
   void code() const { code_node<0>(0, {true, true}); }
 
@@ -103,10 +106,24 @@ class TransformTree {
   void code_residual(Component component, int tu) const {
     const int log2_size = tiling_.log2_size(component);
     const bool chroma = component != kLuma;
+    if (!chroma && counted_luma_) return take_counted_luma();
     const Position at = z_order_position(tu, 1 << log2_size);
     const Scan scan =
         cu_.intra ? intra_scan(intra_mode(component, tu), log2_size, chroma) : kDiagonalScan;
     code_residual_coding(bins_, levels_[component].at(at.x, at.y), log2_size, chroma, scan);
+  }
+
+  // At the first luma residual, the bits and the final states of all of them. The luma contexts are
+  // taken alone: where a TU has chroma but no luma, chroma's may have moved already.
+  void take_counted_luma() const {
+    if (luma_taken_) return;
+    luma_taken_ = true;
+    CabacCoder& coder = bins_.coder;
+    coder.bits_q15 += counted_luma_->bits_q15;
+    for (const ContextSpan span : kLumaResidualContexts) {
+      std::copy_n(&counted_luma_->counter.contexts[span.first], span.count,
+                  &coder.contexts[span.first]);
+    }
   }
 
   int intra_mode(Component component, int tu) const {
@@ -122,19 +139,21 @@ class TransformTree {
   const CuDecision& cu_;
   const ConstLevels& levels_;
   const TuTiling tiling_;
+  const LumaResidualCount* const counted_luma_;
+  mutable bool luma_taken_ = false;
 };
 
 }  // namespace
 
 template <class Bins>
 void code_transform_tree(Bins bins, const SyntaxContext& context, const CuDecision& cu,
-                         const ConstLevels& levels) {
-  TransformTree<Bins>(bins, context, cu, levels).code();
+                         const ConstLevels& levels, const LumaResidualCount* luma) {
+  TransformTree<Bins>(bins, context, cu, levels, luma).code();
 }
 
 template void code_transform_tree(BinWriter, const SyntaxContext&, const CuDecision&,
-                                  const ConstLevels&);
+                                  const ConstLevels&, const LumaResidualCount*);
 template void code_transform_tree(BinCounter, const SyntaxContext&, const CuDecision&,
-                                  const ConstLevels&);
+                                  const ConstLevels&, const LumaResidualCount*);
 
 }  // namespace rizid

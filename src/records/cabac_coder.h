@@ -37,4 +37,14 @@ struct CabacCoder {
   int whole_bits() const { return static_cast<int>(bits_q15 >> 15); }
 };
 
+// The cost of the luma residual of an intra CU, and the states it leaves the contexts in, as the
+// mode decision counted them from the contexts before the CU. Luma residuals use none of the
+// chroma residual's contexts, nor does any other syntax of the CU use theirs: so the CU's estimate
+// takes these over at its first luma residual, rather than count the same bins again.
+struct LumaResidualCount {
+  CabacCoder counter;  // after the count
+  uint32_t bits_q15 = 0;
+  int log2_block_size = 0;  // of the one block or four that were counted
+};
+
 }  // namespace rizid

@@ -37,6 +37,9 @@ struct CuCandidate {
   bool exact = true;  // the fast transforms, if used, gave what the exact ones would
   // Whether the residual as it stands was coded with the fast transforms, not the exact ones.
   bool fast_transforms = false;
+  // For an intra candidate: its luma residual as its mode decision counted it, if that still holds.
+  bool luma_counted = false;
+  LumaResidualCount luma_count;
 
   Yuv prediction() { return Yuv::packed(prediction_, size(), size()); }
   Yuv reconstruction() { return Yuv::packed(reconstruction_, size(), size()); }

@@ -182,5 +182,51 @@ TEST_F(CtuSyntax, IntraLumaBitsAreTheLumaShareOfTheCu) {
             whole_cu.whole_bits());
 }
 
+// What the mode decision counted of an intra CU's luma stands for counting it again, whether its
+// chroma residuals come after all four luma blocks, after each, or before the first that is coded.
+TEST_F(CtuSyntax, ACountedLumaResidualStandsForItsBins) {
+  params->pps.diff_cu_qp_delta_depth = 1;
+  int taken = 0;
+  for (const BlockSizes sizes : {BlockSizes{5, 3, 2, 4}, {6, 4, 3, 5}, {4, 4, 2, 3}}) {
+    for (const SliceType type : {SliceType::kI, SliceType::kP}) {
+      SCOPED_TRACE(testing::Message() << "log2 CTU " << sizes.log2_ctu << ", slice type "
+                                      << static_cast<int>(type));
+      slice.type = type;
+      set_picture(sizes, 208, 176);
+      picture = std::make_unique<RandomPicture>(*params, slice, 7);
+      CabacCoder estimator = Substream(type).coder;
+      for (int address = 0; address < params->ctu_count(); ++address) {
+        const CtuRecord& record = picture->ctu(address);
+        for (int y = 0; y < params->ctu_size(); y += 8) {
+          for (int x = 0; x < params->ctu_size(); x += 8) {
+            const Position at{x, y};
+            const Rect coded{0, 0, params->coded_width(), params->coded_height()};
+            const int size = params->ctu_size() >> record.cus[at].depth;
+            if (!coded.contains(record.origin + at) || (x | y) % size != 0) continue;
+            const CuDecision& cu = record.decision_at(at);
+            if (!cu.intra) continue;
+            const bool split = cu.part_mode == PartMode::kNxN;
+            const int blocks = split ? 4 : 1;
+            estimator.cu_qp_delta_pending = true;
+            LumaResidualCount count;
+            estimate_intra_luma_bits(estimator, std::span(cu.luma_modes).first(blocks),
+                                     cu.tu_cbf[kLuma], record.levels[kLuma].at(x, y),
+                                     cu.log2_size - split, &count);
+            CabacCoder recounted = estimator, taken_over = estimator;
+            estimate_coding_unit(recounted, context(address), at, cu, record.levels.at(x, y));
+            estimate_coding_unit(taken_over, context(address), at, cu, record.levels.at(x, y),
+                                 &count);
+            ASSERT_EQ(taken_over.bits_q15, recounted.bits_q15);
+            ASSERT_EQ(taken_over.contexts, recounted.contexts);
+            taken += cu.tu_cbf[kLuma] != 0 && cu.tiling(sizes.log2_max_tu).luma_count == blocks;
+            estimator = recounted;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(taken, 50);
+}
+
 }  // namespace
 }  // namespace rizid
