@@ -187,10 +187,10 @@ TEST_F(CtuSyntax, IntraLumaBitsAreTheLumaShareOfTheCu) {
 TEST_F(CtuSyntax, ACountedLumaResidualStandsForItsBins) {
   params->pps.diff_cu_qp_delta_depth = 1;
   int taken = 0;
-  for (const BlockSizes sizes : {BlockSizes{5, 3, 2, 4}, {6, 4, 3, 5}, {4, 4, 2, 3}}) {
+  for (const BlockSizes sizes : {BlockSizes{5, 3, 2, 4}, {6, 4, 3, 5}, {6, 3, 2, 5}}) {
     for (const SliceType type : {SliceType::kI, SliceType::kP}) {
-      SCOPED_TRACE(testing::Message() << "log2 CTU " << sizes.log2_ctu << ", slice type "
-                                      << static_cast<int>(type));
+      SCOPED_TRACE(testing::Message()
+                   << "log2 CTU " << sizes.log2_ctu << ", slice type " << static_cast<int>(type));
       slice.type = type;
       set_picture(sizes, 208, 176);
       picture = std::make_unique<RandomPicture>(*params, slice, 7);
@@ -203,8 +203,9 @@ TEST_F(CtuSyntax, ACountedLumaResidualStandsForItsBins) {
             const Rect coded{0, 0, params->coded_width(), params->coded_height()};
             const int size = params->ctu_size() >> record.cus[at].depth;
             if (!coded.contains(record.origin + at) || (x | y) % size != 0) continue;
+            // Intra CUs larger than a TU are not analysed, nor their luma counted.
             const CuDecision& cu = record.decision_at(at);
-            if (!cu.intra) continue;
+            if (!cu.intra || cu.log2_size > sizes.log2_max_tu) continue;
             const bool split = cu.part_mode == PartMode::kNxN;
             const int blocks = split ? 4 : 1;
             estimator.cu_qp_delta_pending = true;
@@ -218,7 +219,7 @@ TEST_F(CtuSyntax, ACountedLumaResidualStandsForItsBins) {
                                  &count);
             ASSERT_EQ(taken_over.bits_q15, recounted.bits_q15);
             ASSERT_EQ(taken_over.contexts, recounted.contexts);
-            taken += cu.tu_cbf[kLuma] != 0 && cu.tiling(sizes.log2_max_tu).luma_count == blocks;
+            taken += cu.tu_cbf[kLuma] != 0;
             estimator = recounted;
           }
         }
