@@ -55,10 +55,39 @@ uint32_t sad_of_average(ConstPlane source, ConstPlane a, ConstPlane b, int h) {
   return sum_halves(sum_tiles<kWidth, 1>(h, measure)[0]);
 }
 
+// Blocks of 48 and 64 go a row at a time, and each candidate's tiles of the row are added up
+// before they join its total. Summed tile by tile, as narrower blocks are, the loads of all of a
+// row's tiles came first and the totals went to the stack.
+template <int kWidth, size_t kCount>
+std::array<uint32_t, kCount> sad_several_wide(ConstPlane source,
+                                              const std::array<const uint8_t*, kCount>& candidates,
+                                              ptrdiff_t stride, int h) {
+  assert(h >= 0 && h % 2 == 0);  // the contract of every kernel here, though these could do without
+  constexpr int kTiles = kWidth / 16;
+  Sums<kCount> sums{};
+  for (int y = 0; y < h; ++y) {
+    std::array<__m128i, kTiles> samples;
+    for (int t = 0; t < kTiles; ++t) samples[t] = load16(source.row(y) + 16 * t);
+    for (size_t i = 0; i < kCount; ++i) {
+      const uint8_t* const row = candidates[i] + y * stride;
+      __m128i sad = _mm_sad_epu8(load16(row), samples[0]);
+      for (int t = 1; t < kTiles; ++t) {
+        sad = _mm_add_epi64(sad, _mm_sad_epu8(load16(row + 16 * t), samples[t]));
+      }
+      sums[i] = _mm_add_epi64(sums[i], sad);
+    }
+  }
+  std::array<uint32_t, kCount> sads;
+  for (size_t i = 0; i < kCount; ++i) sads[i] = sum_halves(sums[i]);
+  return sads;
+}
+
 template <int kWidth, size_t kCount>
 std::array<uint32_t, kCount> sad_several(ConstPlane source,
                                          const std::array<const uint8_t*, kCount>& candidates,
                                          ptrdiff_t stride, int h) {
+  if constexpr (kWidth >= 48)
+    return sad_several_wide<kWidth, kCount>(source, candidates, stride, h);
   const Sums<kCount> sums = sum_tiles<kWidth, kCount>(h, [=](auto tile) {
     const __m128i samples = tile.load(source);
     Sums<kCount> terms;
