@@ -37,6 +37,8 @@ IntraLumaChoice analyze_intra_luma_mode(IntraAnalysisContext& context, const CuR
   const MostProbableModes mpms = intra_analysis_derive_mpm(*cu.ctu, cu.at + block.at);
 
   IntraLumaChoice best;
+  // Each trial is counted in the slot that the best mode's count does not hold, so that a trial
+  // that loses leaves it as it was.
   std::array<LumaResidualCount, 2>& counts = context.mode_counts;
   int best_count = 0;
   for (const int mode : shortlist_modes(context, cu, block, mpms)) {

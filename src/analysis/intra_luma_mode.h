@@ -13,7 +13,7 @@ struct IntraLumaBlock {
   Neighbours neighbours;
   Plane reconstruction;  // where the block is left, coded with the chosen mode
   Plane16 levels;
-  LumaResidualCount* residual = nullptr;  // if given, receives the chosen mode's
+  LumaResidualCount* residual = nullptr;  // if given, receives the chosen mode's count
 };
 
 struct IntraLumaChoice {
