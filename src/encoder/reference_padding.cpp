@@ -14,7 +14,7 @@ namespace {
 constexpr int kTapsBefore = 3;
 constexpr int kTapsAfter = 4;
 constexpr int kCarriedLines = kTapsBefore + kTapsAfter;
-constexpr int kStripLines = 16;
+constexpr int kStripLines = 32;
 
 // This far outside the coded picture, the filters see nothing but its repeated edge. So they run
 // only up to here, and their last results are repeated in turn.
