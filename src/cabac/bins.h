@@ -41,7 +41,7 @@ inline void cabac_encode_decision(CabacCoder& coder, int context, bool bin) {
 
   const uint32_t lps_range = kStateTables.lps_range[state][coder.range >> 6 & 3];
   const uint32_t mps_range = coder.range - lps_range;
-  const uint32_t if_lps = 0u - (state >> 8 ^ bin);  // a mask: a branch could not be predicted
+  const uint32_t if_lps = 0u - (mps_of(state) ^ bin);  // a mask: a branch could not be predicted
   cabac_set_interval(coder, coder.low + (mps_range & if_lps),
                      mps_range ^ ((mps_range ^ lps_range) & if_lps));
 }
@@ -101,12 +101,12 @@ struct BinCounter {
       }
       if (n >= count) break;
       if (!(joined >> (n - 1) & 1)) {
-        coder.contexts[context] = static_cast<uint16_t>(state);
+        coder.contexts[context] = static_cast<uint8_t>(state);
         context = contexts[n];
         state = coder.contexts[context];
       }
     }
-    coder.contexts[context] = static_cast<uint16_t>(state);
+    coder.contexts[context] = static_cast<uint8_t>(state);
     coder.bits_q15 += bits;
   }
 };

@@ -75,7 +75,7 @@ int init_type(SliceType type, bool cabac_init_flag) {
   return (type == SliceType::kP) != cabac_init_flag ? 1 : 2;
 }
 
-uint16_t initial_state(int init_value, int qp) {
+uint8_t initial_state(int init_value, int qp) {
   const int slope = (init_value >> 4) * 5 - 45;
   const int offset = ((init_value & 15) << 3) - 16;
   const int pre_ctx_state = std::clamp((slope * qp >> 4) + offset, 1, 126);

@@ -10,9 +10,12 @@ namespace rizid {
 
 inline constexpr uint32_t kOneBitQ15 = 1 << 15;
 
-constexpr uint16_t context_state(int p_state_idx, bool mps) {
-  return static_cast<uint16_t>(mps << 8 | (63 - p_state_idx));
+// A context's state in one byte: valMps in bit 6 and 63 - pStateIdx in the bits below.
+constexpr uint8_t context_state(int p_state_idx, bool mps) {
+  return static_cast<uint8_t>(mps << 6 | (63 - p_state_idx));
 }
+constexpr bool mps_of(uint32_t state) { return state >> 6; }
+constexpr int p_state_idx_of(uint32_t state) { return 63 - static_cast<int>(state & 63); }
 
 // rangeTabLps, by pStateIdx and qRangeIdx.
 inline constexpr uint8_t kRangeTabLps[64][4] = {
@@ -53,7 +56,7 @@ inline constexpr uint32_t kBinCostQ15[64][2] = {
     {1466, 165045}, {1374, 168023}, {1292, 170923}, {1217, 173684}, {1191, 174686}, {1135, 176943},
     {1055, 180397}, {999, 182925},  {954, 185123},  {268, 245691}};
 
-// The tables above, indexed by a context's 16-bit state as it stands, so that nothing but one load
+// The tables above, indexed by a context's state as it stands, so that nothing but one load
 // lies between a bin and the next bin of the same context. A state's entries for the two bin values
 // lie side by side, so that one index, twice the state plus the bin, finds both.
 struct StateTables {
@@ -61,7 +64,7 @@ struct StateTables {
 
   uint8_t lps_range[kSize][4];
   uint32_t cost_q15[kSize][2];  // by bin value
-  uint16_t next[kSize][2];      // by bin value
+  uint8_t next[kSize][2];       // by bin value
 };
 
 inline constexpr StateTables kStateTables = [] {
@@ -84,7 +87,7 @@ inline constexpr StateTables kStateTables = [] {
 // for one load every two bins.
 struct PairTables {
   uint32_t cost_q15[StateTables::kSize][4];
-  uint16_t next[StateTables::kSize][4];
+  uint8_t next[StateTables::kSize][4];
 };
 
 inline constexpr PairTables kPairTables = [] {

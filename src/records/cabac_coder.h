@@ -7,8 +7,8 @@ namespace rizid {
 
 inline constexpr int kContextCount = 154;
 
-// Each state holds valMps in its high byte and 63 - pStateIdx in its low byte.
-using CabacContexts = std::array<uint16_t, kContextCount>;
+// Each state holds valMps in bit 6 and 63 - pStateIdx in the bits below (context_state).
+using CabacContexts = std::array<uint8_t, kContextCount>;
 
 // The state of CABAC coding (9.3). As a writer it produces an escaped substream; as an estimator
 // it walks the same bins and only adds up their cost.
