@@ -72,9 +72,9 @@ struct BinCounter {
   CabacCoder& coder;
 
   void decision(int context, bool bin) const {
-    const uint32_t state = coder.contexts[context];
-    coder.contexts[context] = kStateTables.next[state][bin];
-    coder.bits_q15 += kStateTables.cost_q15[state][bin];
+    const uint32_t counted = kStateTables.counted[coder.contexts[context]][bin];
+    coder.contexts[context] = state_after_counted(counted);
+    coder.bits_q15 += cost_of_counted(counted);
   }
   void bypass(BinString string) const { coder.bits_q15 += string.length * kOneBitQ15; }
 
@@ -88,17 +88,18 @@ struct BinCounter {
     int context = contexts[0];
     uint32_t state = coder.contexts[context];
     for (int n = 0;;) {
+      uint32_t counted;
       if (joined >> n & 1) {
-        bits += kPairTables.cost_q15[state][bins & 3];
-        state = kPairTables.next[state][bins & 3];
+        counted = kPairTables.counted[state][bins & 3];
         bins >>= 2;
         n += 2;
       } else {
-        bits += kStateTables.cost_q15[state][bins & 1];
-        state = kStateTables.next[state][bins & 1];
+        counted = kStateTables.counted[state][bins & 1];
         bins >>= 1;
         n += 1;
       }
+      bits += cost_of_counted(counted);
+      state = state_after_counted(counted);
       if (n >= count) break;
       if (!(joined >> (n - 1) & 1)) {
         coder.contexts[context] = static_cast<uint8_t>(state);

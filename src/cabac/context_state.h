@@ -56,6 +56,15 @@ inline constexpr uint32_t kBinCostQ15[64][2] = {
     {1466, 165045}, {1374, 168023}, {1292, 170923}, {1217, 173684}, {1191, 174686}, {1135, 176943},
     {1055, 180397}, {999, 182925},  {954, 185123},  {268, 245691}};
 
+// What counting a bin needs, in one word: its cost in 1/32768 bit in the high bits, and the state
+// it leaves in the low byte.
+inline constexpr int kCountedCostShift = 8;
+constexpr uint32_t counted_bins(uint32_t cost_q15, uint32_t next) {
+  return cost_q15 << kCountedCostShift | next;
+}
+constexpr uint32_t cost_of_counted(uint32_t counted) { return counted >> kCountedCostShift; }
+constexpr uint8_t state_after_counted(uint32_t counted) { return static_cast<uint8_t>(counted); }
+
 // The tables above, indexed by a context's state as it stands, so that nothing but one load
 // lies between a bin and the next bin of the same context. A state's entries for the two bin values
 // lie side by side, so that one index, twice the state plus the bin, finds both.
@@ -63,8 +72,8 @@ struct StateTables {
   static constexpr int kSize = context_state(0, true) + 1;
 
   uint8_t lps_range[kSize][4];
-  uint32_t cost_q15[kSize][2];  // by bin value
-  uint8_t next[kSize][2];       // by bin value
+  uint8_t next[kSize][2];      // by bin value
+  uint32_t counted[kSize][2];  // by bin value, as counted_bins gives them
 };
 
 inline constexpr StateTables kStateTables = [] {
@@ -73,32 +82,32 @@ inline constexpr StateTables kStateTables = [] {
     for (const bool mps : {false, true}) {
       const int state = context_state(index, mps);
       std::copy_n(kRangeTabLps[index], 4, tables.lps_range[state]);
-      tables.cost_q15[state][mps] = kBinCostQ15[index][0];
-      tables.cost_q15[state][!mps] = kBinCostQ15[index][1];
       tables.next[state][mps] = context_state(index + (index < 62), mps);
       tables.next[state][!mps] = context_state(kTransIdxLps[index], index == 0 ? !mps : mps);
+      tables.counted[state][mps] = counted_bins(kBinCostQ15[index][0], tables.next[state][mps]);
+      tables.counted[state][!mps] = counted_bins(kBinCostQ15[index][1], tables.next[state][!mps]);
     }
   }
   return tables;
 }();
 
 // Two bins in a row in one context, by the state before them and by the first bin plus twice the
-// second: what they cost together and the state after them. A run of bins in one context then waits
-// for one load every two bins.
+// second: what they cost together and the state after them, as counted_bins gives them. A run of
+// bins in one context then waits for one load every two bins.
 struct PairTables {
-  uint32_t cost_q15[StateTables::kSize][4];
-  uint8_t next[StateTables::kSize][4];
+  uint32_t counted[StateTables::kSize][4];
 };
 
 inline constexpr PairTables kPairTables = [] {
+  // The least probable bin of the last state costs the most of any.
+  static_assert(uint64_t{2 * kBinCostQ15[63][1]} << kCountedCostShift <= UINT32_MAX);
   PairTables tables{};
   for (int state = 0; state < StateTables::kSize; ++state) {
     for (int pair = 0; pair < 4; ++pair) {
-      const int first = pair & 1, second = pair >> 1;
-      const int between = kStateTables.next[state][first];
-      tables.cost_q15[state][pair] =
-          kStateTables.cost_q15[state][first] + kStateTables.cost_q15[between][second];
-      tables.next[state][pair] = kStateTables.next[between][second];
+      const uint32_t first = kStateTables.counted[state][pair & 1];
+      const uint32_t second = kStateTables.counted[state_after_counted(first)][pair >> 1];
+      tables.counted[state][pair] = counted_bins(cost_of_counted(first) + cost_of_counted(second),
+                                                 state_after_counted(second));
     }
   }
   return tables;
