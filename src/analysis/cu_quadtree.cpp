@@ -148,8 +148,10 @@ double analyze_cu_quadtree(CtuCodingContext& coding, IntraAnalysisContext& intra
       return split_cost;
     }
   }
-  store_cu_decision(coding, cu);
+  // Taken before the decision is stored, whose copies would push the winner's contexts out of the
+  // cache.
   cu.estimator = cu.best().estimator;
+  store_cu_decision(coding, cu);
   return cost;
 }
 
