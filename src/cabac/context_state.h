@@ -14,7 +14,7 @@ inline constexpr uint32_t kOneBitQ15 = 1 << 15;
 constexpr uint8_t context_state(int p_state_idx, bool mps) {
   return static_cast<uint8_t>(mps << 6 | (63 - p_state_idx));
 }
-constexpr bool mps_of(uint32_t state) { return state >> 6; }
+constexpr uint32_t mps_of(uint32_t state) { return state >> 6; }  // states lie below 128
 constexpr int p_state_idx_of(uint32_t state) { return 63 - static_cast<int>(state & 63); }
 
 // rangeTabLps, by pStateIdx and qRangeIdx.

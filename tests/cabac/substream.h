@@ -48,7 +48,8 @@ class ArithmeticDecoder {
  public:
   ArithmeticDecoder(std::vector<uint8_t> bytes, const CabacContexts& contexts)
       : bytes_(std::move(bytes)) {
-    for (const uint8_t state : contexts) models_.push_back({p_state_idx_of(state), mps_of(state)});
+    for (const uint8_t state : contexts)
+      models_.push_back({p_state_idx_of(state), mps_of(state) != 0});
     for (int i = 0; i < 9; ++i) shift_in_bit();
   }
 
